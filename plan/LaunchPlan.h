@@ -1,0 +1,30 @@
+#ifndef BRIXHOLD_PLAN_LAUNCHPLAN_H
+#define BRIXHOLD_PLAN_LAUNCHPLAN_H
+
+// What starting the setup program needs, worked out from the launcher's own path.
+// Pure string work: no platform header, so it builds and is tested on any host.
+
+#include <stddef.h>
+
+// Each string lives in a buffer of MAX_PATH characters, terminator included.
+const size_t MaxPath = 260;
+
+struct LaunchPlan {
+    char SourceDir[MaxPath];   // the launcher's directory; a bare drive "A:" becomes "A:\"
+    char InfPath[MaxPath];     // that directory, "\", "BRIXHOLD.INF"
+    char CommandLine[MaxPath]; // "SETUP.EXE -i <InfPath> -s <SourceDir>", nothing quoted
+};
+
+enum class LaunchPlanResult {
+    Built,
+    NoSeparator, // the module path holds no backslash
+    TooLong,     // a string of the plan would not fit in its buffer
+};
+
+// Builds the plan from modulePath, the full path of the launcher's executable file.
+// Reads modulePath up to its terminator and never more than MaxPath characters: a path
+// without a terminator inside that bound is TooLong. Unless the result is Built, the
+// contents of *plan are unspecified, but nothing is written outside it.
+LaunchPlanResult BuildLaunchPlan(const char* modulePath, LaunchPlan* plan);
+
+#endif
