@@ -74,6 +74,9 @@ subsystem="$(header_value MajorSubsystemVersion).$(header_value MinorSubsystemVe
     fail "subsystem version $subsystem is too new for Windows XP"
 grep -q 'symbols stripped' <<<"$private_headers" || fail "symbols not stripped"
 if grep -q '\.debug' <<<"$sections"; then fail "carries debugging sections"; fi
+# The runtime's DWARF unwind tables are discarded at link time (PE keeps 8 characters of
+# the name): nothing in the program throws.
+if grep -q '\.eh_fram' <<<"$sections"; then fail "carries unwind tables (.eh_frame)"; fi
 
 # objdump lists each flag of DllCharacteristics on a line of its own.
 dll_characteristics=$(sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p' <<<"$private_headers")
