@@ -33,7 +33,11 @@ function Wide(hex) {
     return hex
 }
 
+# A number by its low 32 bits: every one shown is a 32-bit parameter or a null pointer,
+# and x86_64 code may leave garbage in the upper half of a 32-bit parameter's register,
+# which the callee does not read.
 function Number(hex) {
+    hex = substr(Wide(hex), 9)
     sub(/^0+/, "", hex)
     return hex == "" ? "0" : "0x" hex
 }
