@@ -98,9 +98,9 @@ bool InfFileExists(const char* infPath)
     return FindEntry(infPath, &attributes);
 }
 
-// Only a file passes. Without one beside the launcher, Windows would go on to look for
-// SETUP.EXE in the current directory and along the search path, and start whatever it
-// found there.
+// Only a file passes. A setup program started by name (see SetupApplicationName) that
+// is not beside the launcher would be looked for in the current directory and along the
+// search path, and whatever SETUP.EXE was found there would start.
 bool SetupProgramExists(const char* setupPath)
 {
     unsigned long attributes = 0;
@@ -108,16 +108,39 @@ bool SetupProgramExists(const char* setupPath)
            (attributes & Kernel::FileAttributeDirectory) == 0;
 }
 
-// No application name, so that a 16-bit setup program starts too: Windows takes
-// SETUP.EXE, the first token of the command line, and looks for it first in the
-// launcher's own directory, where SetupProgramExists has found it. It runs in the
-// source directory without the launcher's console; it inherits none of the launcher's
-// handles but does get its environment. On failure *error holds the platform's error
+// The setup program is started by its full path, so that Windows starts exactly the file
+// found beside the launcher and searches for none: given only the command line, it
+// would split the launcher's directory at a ';' and look in the current directory and
+// along the search path, and start whatever SETUP.EXE it found there. A DOS or 16-bit
+// Windows program can only be started by name, and so can any where the system cannot
+// tell the kind: SETUP.EXE, the first token of the command line, which Windows looks for
+// first in the launcher's own directory, where SetupProgramExists has found it. A file
+// that is no program is started by its path, and Windows says so.
+const char* SetupApplicationName(const LaunchPlan& plan)
+{
+    unsigned long binaryType = 0;
+    switch (Kernel::GetBinaryTypeA(plan.SetupPath, &binaryType)) {
+    case Kernel::OptionalResult::Missing:
+        return nullptr;
+    case Kernel::OptionalResult::Failed:
+        return plan.SetupPath;
+    case Kernel::OptionalResult::Succeeded:
+        break;
+    }
+    const bool startedByName = binaryType == Kernel::DosBinary ||
+                               binaryType == Kernel::WowBinary ||
+                               binaryType == Kernel::PifBinary;
+    return startedByName ? nullptr : plan.SetupPath;
+}
+
+// The setup program runs in the source directory without the launcher's console; it
+// inherits none of the launcher's handles but does get its environment. The command line
+// is the same however it is started. On failure *error holds the platform's error
 // number, read before anything else can change it.
 bool StartSetup(LaunchPlan* plan, Kernel::ProcessInformation* process, unsigned long* error)
 {
-    if (!Kernel::CreateProcessA(nullptr, plan->CommandLine, false, Kernel::DetachedProcess,
-                                nullptr, plan->SourceDir, process)) {
+    if (!Kernel::CreateProcessA(SetupApplicationName(*plan), plan->CommandLine, false,
+                                Kernel::DetachedProcess, nullptr, plan->SourceDir, process)) {
         *error = Kernel::GetLastError();
         return false;
     }
@@ -148,6 +171,7 @@ int RunLauncher()
         break;
     case LaunchPlanResult::NoSeparator:
     case LaunchPlanResult::NamedSetupProgram:
+    case LaunchPlanResult::TrimmedFolderName:
         return ReportFailure(MessageModuleFileNameNotValid);
     case LaunchPlanResult::TooLong:
         return ReportFailure(MessageModuleFileNameTooLong);

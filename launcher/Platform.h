@@ -22,6 +22,20 @@ const unsigned long DetachedProcess = 0x00000008;
 // The attribute of a directory entry that is itself a directory.
 const unsigned long FileAttributeDirectory = 0x00000010;
 
+// What GetBinaryTypeA finds a program to be, of the kinds Windows starts only by name:
+// DOS, 16-bit Windows, and a PIF file that describes a DOS program.
+const unsigned long DosBinary = 1;
+const unsigned long WowBinary = 2;
+const unsigned long PifBinary = 3;
+
+// The result of a call that not every Windows the launcher loads on has: it is looked up
+// when it is needed, and Missing where the system lacks it.
+enum class OptionalResult {
+    Succeeded,
+    Failed,
+    Missing,
+};
+
 // The system's ANSI code page, the one of every call whose name ends in A.
 const unsigned int AnsiCodePage = 0;
 
@@ -55,6 +69,10 @@ bool GetCPInfo(unsigned int codePage, unsigned char (&leadByteRanges)[MaxLeadByt
 bool FindFirstFileA(const char* fileName, Handle* find, unsigned long* attributes);
 
 bool FindClose(Handle find);
+
+// What kind of program the file applicationName is (*binaryType, one of the values
+// above or another); Failed when it is no program, or cannot be read.
+OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binaryType);
 
 // Starts a process with the default start-up record, no STARTF flag set, and without
 // security attributes. commandLine must be writable: Windows may change it in place

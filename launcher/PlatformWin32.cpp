@@ -9,10 +9,32 @@ static_assert(MaxPath == MAX_PATH, "plan buffers are MAX_PATH characters");
 static_assert(Kernel::DetachedProcess == DETACHED_PROCESS, "creation flag value");
 static_assert(Kernel::FileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY, "attribute value");
 static_assert(Kernel::AnsiCodePage == CP_ACP, "code page value");
+static_assert(Kernel::DosBinary == SCS_DOS_BINARY && Kernel::WowBinary == SCS_WOW_BINARY &&
+                  Kernel::PifBinary == SCS_PIF_BINARY,
+              "binary types");
 static_assert(Kernel::MaxLeadBytes == MAX_LEADBYTES, "lead-byte ranges of CPINFO");
 static_assert(sizeof(wchar_t) == sizeof(WCHAR), "UTF-16 characters");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68,
               "the 32-bit start-up record is 68 bytes");
+
+namespace {
+
+// A function of KERNEL32 that some Windows the launcher loads on lacks; null there.
+// KERNEL32 is loaded in every process, so nothing is searched for or loaded.
+FARPROC KernelFunction(const char* name)
+{
+    const HMODULE kernel = ::GetModuleHandleA("KERNEL32.DLL");
+    return kernel == nullptr ? nullptr : ::GetProcAddress(kernel, name);
+}
+
+// The function pointer of the type its declaration gives it.
+template <typename Function>
+Function* Cast(FARPROC function)
+{
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(function));
+}
+
+} // namespace
 
 namespace Kernel {
 
@@ -59,6 +81,21 @@ bool FindFirstFileA(const char* fileName, Handle* find, unsigned long* attribute
 bool FindClose(Handle find)
 {
     return ::FindClose(find) != FALSE;
+}
+
+OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binaryType)
+{
+    // Windows XP and later.
+    const auto getBinaryType = Cast<decltype(::GetBinaryTypeA)>(KernelFunction("GetBinaryTypeA"));
+    if (getBinaryType == nullptr) {
+        return OptionalResult::Missing;
+    }
+    DWORD type = 0;
+    if (getBinaryType(applicationName, &type) == FALSE) {
+        return OptionalResult::Failed;
+    }
+    *binaryType = type;
+    return OptionalResult::Succeeded;
 }
 
 bool CreateProcessA(const char* applicationName, char* commandLine, bool inheritHandles,

@@ -8,9 +8,11 @@ const char PathSeparator = '\\';
 const char InfFileName[] = "BRIXHOLD.INF";
 const char SetupProgram[] = "SETUP.EXE";
 const size_t DriveDesignatorLength = 2;
-// Before a drive designator, this prefix makes Windows take the path as it is.
+// Before a drive designator, this prefix makes Windows take the path as it is; a path to
+// a device begins with the other. Neither is a folder name.
 const char LiteralPathPrefix[] = "\\\\?\\";
-const size_t LiteralPathPrefixLength = sizeof LiteralPathPrefix - 1;
+const char DevicePathPrefix[] = "\\\\.\\";
+const size_t PathPrefixLength = sizeof LiteralPathPrefix - 1;
 
 // Appends count characters of text to the string of *length characters in buffer and
 // terminates it. Text that would not fit is refused whole, never cut: false, and the
@@ -70,13 +72,43 @@ size_t FindLastSeparator(const char* modulePath, const CodePage& codePage, size_
     return length;
 }
 
+bool BeginsWith(const char* directory, size_t length, const char* prefix)
+{
+    return length >= PathPrefixLength && memcmp(directory, prefix, PathPrefixLength) == 0;
+}
+
 // A drive designator, bare ("A:") or literal ("\\?\A:"), names the drive, not its root
 // directory: that needs the backslash. Only the length is tested, as for a bare one.
 bool IsDriveDesignator(const char* directory, size_t length)
 {
     return length == DriveDesignatorLength ||
-           (length == LiteralPathPrefixLength + DriveDesignatorLength &&
-            memcmp(directory, LiteralPathPrefix, LiteralPathPrefixLength) == 0);
+           (length == PathPrefixLength + DriveDesignatorLength &&
+            BeginsWith(directory, length, LiteralPathPrefix));
+}
+
+// Whether a folder name of the directory ends in a blank or a dot. Windows drops those
+// when it reads a path, so that the setup program would run in another folder, or in
+// none. The directory is read by characters: a double-byte character is neither.
+bool HasTrimmedFolderName(const char* directory, size_t length, const CodePage& codePage)
+{
+    bool endsTrimmed = false; // the folder name read so far ends in a blank or a dot
+    const bool prefixed = BeginsWith(directory, length, LiteralPathPrefix) ||
+                          BeginsWith(directory, length, DevicePathPrefix);
+    size_t i = prefixed ? PathPrefixLength : 0;
+    while (i < length) {
+        const char c = directory[i];
+        if (IsLeadByte(codePage, static_cast<unsigned char>(c)) && i + 1 < length) {
+            endsTrimmed = false;
+            i += 2;
+            continue;
+        }
+        if (c == PathSeparator && endsTrimmed) {
+            return true;
+        }
+        endsTrimmed = c == ' ' || c == '.';
+        ++i;
+    }
+    return endsTrimmed;
 }
 
 // Whether name is SETUP.EXE in any case. Its characters are all ASCII, so no byte of a
@@ -112,6 +144,9 @@ LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePag
     // Windows looks for SETUP.EXE in the launcher's own directory first.
     if (IsSetupProgramName(modulePath + directoryLength + 1, length - directoryLength - 1)) {
         return LaunchPlanResult::NamedSetupProgram;
+    }
+    if (HasTrimmedFolderName(modulePath, directoryLength, codePage)) {
+        return LaunchPlanResult::TrimmedFolderName;
     }
 
     const char separator[] = {PathSeparator, '\0'};

@@ -30,6 +30,7 @@ enum class LaunchPlanResult {
     Built,
     NoSeparator,       // the module path holds no backslash
     NamedSetupProgram, // the launcher's own file is SETUP.EXE: it would start itself
+    TrimmedFolderName, // a folder name ends in a blank or a dot, which Windows drops
     TooLong,           // a string of the plan would not fit in its buffer
 };
 

@@ -176,6 +176,25 @@ bool FindClose(Handle find)
     return State().OpenHandles.erase(find) == 1;
 }
 
+OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binaryType)
+{
+    const KernelScript& script = State().Script;
+    const std::string call = "GetBinaryTypeA(" + Text(applicationName) + ") -> ";
+    switch (script.BinaryTypeResult) {
+    case OptionalResult::Missing:
+        Log(call + "missing");
+        break;
+    case OptionalResult::Failed:
+        Log(call + "failed");
+        break;
+    case OptionalResult::Succeeded:
+        Log(call + std::to_string(script.SetupBinaryType));
+        *binaryType = script.SetupBinaryType;
+        break;
+    }
+    return script.BinaryTypeResult;
+}
+
 bool CreateProcessA(const char* applicationName, char* commandLine, bool inheritHandles,
                     // cppcheck-suppress constParameter ; the seam's type, as in KERNEL32
                     unsigned long creationFlags, void* environment,

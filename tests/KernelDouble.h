@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/Platform.h"
+
 enum class ModuleFileNameTruncation {
     Terminated,   // a path that does not fit is cut and terminated (current Windows)
     Unterminated, // the buffer is filled to the last character, no terminator (Windows XP)
@@ -35,6 +37,9 @@ struct KernelScript {
     // What the directory search finds, by the name after the last backslash.
     Entry Inf = Entry::File;   // BRIXHOLD.INF
     Entry Setup = Entry::File; // SETUP.EXE
+    // What GetBinaryTypeA reports of SETUP.EXE: its kind when it succeeds.
+    Kernel::OptionalResult BinaryTypeResult = Kernel::OptionalResult::Succeeded;
+    unsigned long SetupBinaryType = 0; // SCS_32BIT_BINARY
     bool CreateProcessSucceeds = true;
     unsigned long LastError = 0; // what GetLastError reports after a failed start
 };

@@ -202,6 +202,41 @@ TEST(BuildLaunchPlan, RefusesALauncherNamedSetupExe)
     }
 }
 
+// Windows drops a blank or a dot at the end of a folder name when it reads a path: the
+// setup program would run in another folder, or in none. Any folder name of the
+// directory counts; the prefix of a literal or device path, the launcher's own name and
+// a double-byte character do not.
+TEST(BuildLaunchPlan, RefusesAFolderNameEndingInABlankOrADot)
+{
+    const char* const refused[] = {
+        "C:\\t \\X.EXE", "C:\\PKG.\\X.EXE", "C:\\a \\PKG\\X.EXE", "C:\\a.\\PKG\\X.EXE",
+        "C:\\...\\X.EXE", "C:\\ \\X.EXE", "\\\\HOST\\SHARE \\X.EXE", "\\\\?\\C:\\t \\X.EXE",
+        "\\\\.\\C:\\PKG.\\X.EXE",
+    };
+    for (const char* modulePath : refused) {
+        SCOPED_TRACE(modulePath);
+        ExpectRefused(modulePath, Japanese, LaunchPlanResult::TrimmedFolderName);
+    }
+    const std::string japaneseThenBlank = "C:\\" KATAKANA_SO " \\X.EXE";
+    ExpectRefused(japaneseThenBlank.c_str(), Japanese, LaunchPlanResult::TrimmedFolderName);
+    const BuiltCase built[] = {
+        {"C:\\ t\\X.EXE ", "C:\\ t", "C:\\ t\\BRIXHOLD.INF", "C:\\ t\\SETUP.EXE",
+         "SETUP.EXE -i C:\\ t\\BRIXHOLD.INF -s C:\\ t"},
+        {"C:\\.t\\X.", "C:\\.t", "C:\\.t\\BRIXHOLD.INF", "C:\\.t\\SETUP.EXE",
+         "SETUP.EXE -i C:\\.t\\BRIXHOLD.INF -s C:\\.t"},
+        {"\\\\.\\C:\\PKG\\X.EXE", "\\\\.\\C:\\PKG", "\\\\.\\C:\\PKG\\BRIXHOLD.INF",
+         "\\\\.\\C:\\PKG\\SETUP.EXE", "SETUP.EXE -i \\\\.\\C:\\PKG\\BRIXHOLD.INF -s \\\\.\\C:\\PKG"},
+    };
+    for (const BuiltCase& c : built) {
+        ExpectBuilt(c, SingleByte);
+    }
+    // In a code page whose lead bytes include 'A', "A." is one character, not a dot.
+    const CodePage leadA = {{0x41, 0x41}};
+    ExpectBuilt({"C:\\A.\\X.EXE", "C:\\A.", "C:\\A.\\BRIXHOLD.INF", "C:\\A.\\SETUP.EXE",
+                 "SETUP.EXE -i C:\\A.\\BRIXHOLD.INF -s C:\\A."},
+                leadA);
+}
+
 // A module path of 259 characters or fewer whose directory part has the given length:
 // "C:\ddd...d\" followed by a file name that fills it up to totalLength.
 std::string ModulePath(size_t directoryLength, size_t totalLength)

@@ -47,24 +47,29 @@ std::string FindFirstFileCall(const std::string& path, const std::string& result
     return "FindFirstFileA(\"" + path + "\") -> " + result;
 }
 
-// The only way the launcher may start the setup program, as the double logs it.
-std::string CreateProcessCall(const std::string& infPath, const std::string& sourceDir,
-                              const std::string& result)
+// The only way the launcher may start the setup program, as the double logs it; the
+// application name is quoted, or null.
+std::string CreateProcessCall(const std::string& applicationName, const std::string& infPath,
+                              const std::string& sourceDir, const std::string& result)
 {
-    return "CreateProcessA(null, \"SETUP.EXE -i " + infPath + " -s " + sourceDir +
-           "\", inherit false, flags 8, environment null, directory \"" + sourceDir +
-           "\") -> " + result;
+    return "CreateProcessA(" + applicationName + ", \"SETUP.EXE -i " + infPath + " -s " +
+           sourceDir + "\", inherit false, flags 8, environment null, directory \"" +
+           sourceDir + "\") -> " + result;
 }
 
-// The calls up to the start: the path, the INF file and the setup program found.
+// The calls up to the start: the path, the INF file and the setup program found, a
+// 32-bit program, started by its full path.
 Calls CallsUpToStart(const Calls& pathCalls, const std::string& directory,
                      const std::string& sourceDir, const std::string& createProcessResult)
 {
     Calls calls = pathCalls;
+    const std::string setupPath = directory + "\\SETUP.EXE";
     const Calls searches = {
         FindFirstFileCall(directory + "\\BRIXHOLD.INF", "find#1, file"), "FindClose(find#1)",
-        FindFirstFileCall(directory + "\\SETUP.EXE", "find#2, file"), "FindClose(find#2)",
-        CreateProcessCall(directory + "\\BRIXHOLD.INF", sourceDir, createProcessResult)};
+        FindFirstFileCall(setupPath, "find#2, file"), "FindClose(find#2)",
+        "GetBinaryTypeA(\"" + setupPath + "\") -> 0",
+        CreateProcessCall("\"" + setupPath + "\"", directory + "\\BRIXHOLD.INF", sourceDir,
+                          createProcessResult)};
     calls.insert(calls.end(), searches.begin(), searches.end());
     return calls;
 }
@@ -155,6 +160,46 @@ TEST(RunLauncher, StartsSetupDetachedInTheSourceDirAndLetsGoOfIt)
         EXPECT_EQ("", run.Output);
         EXPECT_EQ(c.ExpectedCalls, KernelCalls());
         EXPECT_EQ(Calls(), OpenHandles());
+    }
+}
+
+struct BinaryTypeCase {
+    const char* Name;
+    Kernel::OptionalResult Result;
+    unsigned long BinaryType;
+    const char* ApplicationName; // as the double logs it
+};
+
+// A program Windows can start by its path gets it, so that no search can reach another
+// SETUP.EXE; a DOS or 16-bit Windows program, and any where the system cannot tell the
+// kind, gets none and is started by name. A file that is no program gets its path, and
+// Windows reports it.
+TEST(RunLauncher, StartsTheSetupProgramByItsPathUnlessWindowsStartsItOnlyByName)
+{
+    const char* const setupPath = "\"D:\\PKG\\DISK1\\SETUP.EXE\"";
+    const BinaryTypeCase cases[] = {
+        {"32-bit", Kernel::OptionalResult::Succeeded, 0, setupPath},
+        {"64-bit", Kernel::OptionalResult::Succeeded, 6, setupPath},
+        {"POSIX", Kernel::OptionalResult::Succeeded, 4, setupPath},
+        {"16-bit Windows", Kernel::OptionalResult::Succeeded, 2, "null"},
+        {"DOS", Kernel::OptionalResult::Succeeded, 1, "null"},
+        {"PIF", Kernel::OptionalResult::Succeeded, 3, "null"},
+        {"GetBinaryTypeA missing", Kernel::OptionalResult::Missing, 0, "null"},
+        {"no program", Kernel::OptionalResult::Failed, 0, setupPath},
+    };
+    for (const BinaryTypeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KernelScript script;
+        script.BinaryTypeResult = c.Result;
+        script.SetupBinaryType = c.BinaryType;
+        const LauncherRun run = RunAgainst(script);
+        EXPECT_EQ(0, run.Status);
+        EXPECT_EQ("", run.Output);
+        ASSERT_LE(3U, KernelCalls().size());
+        const std::string createProcess = KernelCalls()[KernelCalls().size() - 3];
+        EXPECT_EQ(CreateProcessCall(c.ApplicationName, "D:\\PKG\\DISK1\\BRIXHOLD.INF",
+                                    "D:\\PKG\\DISK1", "process#3, thread#4"),
+                  createProcess);
     }
 }
 
@@ -250,6 +295,9 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
          notValid, {GetModuleFileNameCall, GetModuleFileNameWideCall, ConvertBackCall("B:\\PKG\\LAUNCH?")}},
         {"launcher named SETUP.EXE", ModuleFileName("D:\\PKG\\setup.exe"), notValid,
          PathCalls("D:\\PKG\\setup.exe")},
+        // Windows would drop the blank: the setup program would run in "D:\t".
+        {"folder name ending in a blank", ModuleFileName("D:\\t \\BRIXHOLD.EXE"), notValid,
+         PathCalls("D:\\t \\BRIXHOLD.EXE")},
         {"real path a character shorter", NotTheRealPath("B:\\PKG\\BRIXHOLD.EXE", L"B:\\PKG\\BRIXHOLD.EX"),
          notValid, {GetModuleFileNameCall, GetModuleFileNameWideCall, ConvertBackCall("B:\\PKG\\BRIXHOLD.EXE")}},
         {"conversion fails", ConversionFails(), notValid,

@@ -21,6 +21,7 @@ BEGIN {
     shown["GetCPInfo"] = "1"
     shown["FindFirstFileA"] = "1"
     shown["FindClose"] = "1"
+    shown["GetBinaryTypeA"] = "1"
     shown["CreateProcessA"] = "1 2 3 4 5 6 7 8"
     shown["CloseHandle"] = "1"
     shown["GetLastError"] = ""

@@ -226,6 +226,30 @@ Case_no_setup_program() {
     ExpectRefused "Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 2"
 }
 
+# Puts a probe as SETUP.EXE where Windows would look for one by name after the
+# launcher's own directory: the current directory ($workDirectory, made if need be) and
+# a folder on the search path (WINEPATH, for every later run of the case).
+PlaceDecoys() {
+    decoys=("$workDirectory" "$caseDir/on-path")
+    local decoy
+    for decoy in "${decoys[@]}"; do
+        mkdir -p "$decoy"
+        cp "$build/SetupProbe.exe" "$decoy/SETUP.EXE"
+    done
+    export WINEPATH
+    WINEPATH=$(WindowsPath "$caseDir/on-path")
+}
+
+# No SETUP.EXE but the medium's own may have run: none of the decoys, nor one in the
+# folders given.
+ExpectNoDecoyStarted() { # [FOLDER...]
+    local decoy
+    for decoy in "${decoys[@]}" "$@"; do
+        [ ! -e "$decoy/probe.txt" ] || Fail "the SETUP.EXE in $decoy was started"
+        rm -f "$decoy/probe.txt"
+    done
+}
+
 # Without a SETUP.EXE of its own the launcher starts none, though Windows would find
 # one in the current directory or along the search path; nor does a directory of that
 # name count.
@@ -234,25 +258,62 @@ Case_setup_program_elsewhere() {
     rm "$medium/SETUP.EXE"
     local refusal="Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 2"
     workDirectory=$caseDir/downloads
-    mkdir "$workDirectory"
-    cp "$build/SetupProbe.exe" "$workDirectory/SETUP.EXE"
+    PlaceDecoys
     RunWindows "$medium/Brixhold.exe"
     ExpectRefused "$refusal"
-    [ ! -e "$workDirectory/probe.txt" ] || Fail "the SETUP.EXE of the current directory was started"
+    ExpectNoDecoyStarted
 
     mkdir "$medium/SETUP.EXE"
     RunWindows "$medium/Brixhold.exe"
     ExpectRefused "$refusal"
-    [ ! -e "$workDirectory/probe.txt" ] || Fail "a directory SETUP.EXE let another SETUP.EXE start"
-    rmdir "$medium/SETUP.EXE"
+    ExpectNoDecoyStarted
+}
 
-    local onPath=$caseDir/on-path
-    mkdir "$onPath"
-    cp "$build/SetupProbe.exe" "$onPath/SETUP.EXE"
-    workDirectory=$caseDir
-    WINEPATH=$(WindowsPath "$onPath") RunWindows "$medium/Brixhold.exe"
-    ExpectRefused "$refusal"
-    [ ! -e "$onPath/probe.txt" ] || Fail "the SETUP.EXE on the search path was started"
+# Given only a command line, Windows would split the launcher's directory at the ';'
+# and look for SETUP.EXE in "m" beside the medium, then in the current directory and
+# along the search path. Started by its full path, the medium's own runs, with the
+# command line it always had.
+Case_semicolon_in_directory() {
+    workDirectory=$caseDir/downloads
+    PlaceDecoys
+    NewMedium "$caseDir/m"
+    local sibling=$medium
+    NewMedium "$caseDir/m;1"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
+    ExpectNoDecoyStarted "$sibling"
+
+    NewMedium "$caseDir/n;2"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
+    ExpectNoDecoyStarted
+}
+
+# A SETUP.EXE that the directory search lists but that cannot be opened (a FIFO here; on
+# Windows a dangling link, or a medium taken out after the check): started by its path,
+# it fails as no program (193), and no search goes on to another SETUP.EXE.
+Case_setup_program_unopenable() {
+    workDirectory=$caseDir/downloads
+    PlaceDecoys
+    NewMedium "$caseDir/medium"
+    rm "$medium/SETUP.EXE"
+    mkfifo "$medium/SETUP.EXE"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectRefused "Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 193"
+    ExpectNoDecoyStarted
+}
+
+# Windows drops the blank at the end of "t ": the setup program would run in the folder
+# "t" beside it, which holds another medium.
+Case_folder_name_ending_in_blank() {
+    workDirectory=$caseDir/downloads
+    PlaceDecoys
+    NewMedium "$caseDir/t"
+    local sibling=$medium
+    NewMedium "$caseDir/t "
+    RunWindows "$medium/Brixhold.exe"
+    ExpectRefused "Brixhold.exe: Module file name not valid"
+    ExpectNoDecoyStarted "$sibling"
 }
 
 # What the code page cannot show, GetModuleFileNameA turns into '?' or a look-alike:
@@ -315,15 +376,16 @@ RunTracingKernelCalls() {
     base=$(sed 's/.* at \([0-9a-f]*\):.*/\1/' <<<"$loaded")
     size=$("$objdump" -p "$medium/Brixhold.exe" | sed -n 's/^SizeOfImage[[:space:]]*//p')
     calls=$(awk -v thread="$thread" -v low="$base" -v high="$(printf '%x' $((0x$base + 0x$size)))" \
-        -v functions='GetModuleFileName[AW]|MultiByteToWideChar|GetCPInfo|FindFirstFileA|FindClose|CreateProcessA|GetLastError|CloseHandle' \
+        -v functions='GetModuleFileName[AW]|MultiByteToWideChar|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle' \
         -f "$(dirname "$0")/kernel_calls.awk" "$caseDir/trace")
 }
 
 # What reaches KERNEL32 from the launcher's platform layer, which the unit tests replace
 # with a double: each call with its arguments, in order, as Wine's relay trace shows
-# them. A start; no SETUP.EXE, or a directory of that name, neither of which may be
-# started; and a start that fails (SETUP.EXE is no program), whose error number is read
-# at once.
+# them. A start, by the setup program's full path; no SETUP.EXE, or a directory of that
+# name, neither of which may be started; a start that fails (SETUP.EXE is no program),
+# whose error number is read at once; and a DOS program, which Windows starts only by
+# name (a bare MZ header is one to GetBinaryTypeA).
 Case_kernel_calls() {
     NewMedium "$caseDir/medium"
     local modulePath="$windowsMedium\\Brixhold.exe" length
@@ -337,15 +399,21 @@ Case_kernel_calls() {
         "GetCPInfo(0) -> 0x1" \
         "FindFirstFileA(\"$windowsMedium\\BRIXHOLD.INF\") -> find" \
         "FindClose(find) -> 0x1")
-    local setupSearch="FindFirstFileA(\"$windowsMedium\\SETUP.EXE\")"
+    local setupPath="$windowsMedium\\SETUP.EXE"
+    local setupSearch="FindFirstFileA(\"$setupPath\")"
     local refusal="Brixhold.exe: Failed to run: $commandLine, Error Code:"
-    local createProcess="CreateProcessA(0, \"$commandLine\", 0, 0, 0, 0x8, 0, \"$windowsMedium\")"
+    local setupFound
+    setupFound=$(printf '%s\n' "$setupSearch -> find" "FindClose(find) -> 0x1")
+    local startArguments="\"$commandLine\", 0, 0, 0, 0x8, 0, \"$windowsMedium\")"
+    local byPath="CreateProcessA(\"$setupPath\", $startArguments"
+    local byName="CreateProcessA(0, $startArguments"
+    local letGo
+    letGo=$(printf '%s\n' "CloseHandle(thread) -> 0x1" "CloseHandle(process) -> 0x1")
 
     RunTracingKernelCalls
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
-    ExpectSameLines "kernel calls of a start" "$(printf '%s\n' "$upToStart" \
-        "$setupSearch -> find" "FindClose(find) -> 0x1" "$createProcess -> 0x1" \
-        "CloseHandle(thread) -> 0x1" "CloseHandle(process) -> 0x1")" "$calls"
+    ExpectSameLines "kernel calls of a start" "$(printf '%s\n' "$upToStart" "$setupFound" \
+        "GetBinaryTypeA(\"$setupPath\") -> 0x1" "$byPath -> 0x1" "$letGo")" "$calls"
 
     rm "$medium/probe.txt" "$medium/SETUP.EXE"
     RunTracingKernelCalls
@@ -357,15 +425,21 @@ Case_kernel_calls() {
     RunTracingKernelCalls
     ExpectRefused "$refusal 2"
     ExpectSameLines "kernel calls with a directory SETUP.EXE" "$(printf '%s\n' "$upToStart" \
-        "$setupSearch -> find" "FindClose(find) -> 0x1")" "$calls"
+        "$setupFound")" "$calls"
 
     rmdir "$medium/SETUP.EXE"
     echo "not a program" >"$medium/SETUP.EXE"
     RunTracingKernelCalls
     ExpectRefused "$refusal 193"
-    ExpectSameLines "kernel calls of a failed start" "$(printf '%s\n' "$upToStart" \
-        "$setupSearch -> find" "FindClose(find) -> 0x1" "$createProcess -> 0" \
-        "GetLastError() -> 0xc1")" "$calls"
+    ExpectSameLines "kernel calls of a failed start" "$(printf '%s\n' "$upToStart" "$setupFound" \
+        "GetBinaryTypeA(\"$setupPath\") -> 0" "$byPath -> 0" "GetLastError() -> 0xc1")" "$calls"
+
+    { printf 'MZ'; head -c 62 /dev/zero; } >"$medium/SETUP.EXE"
+    RunTracingKernelCalls
+    WaitForWine
+    ExpectEqual "exit status of a DOS program's start" 0 "$status"
+    ExpectSameLines "kernel calls of a DOS program's start" "$(printf '%s\n' "$upToStart" \
+        "$setupFound" "GetBinaryTypeA(\"$setupPath\") -> 0x1" "$byName -> 0x1" "$letGo")" "$calls"
 }
 
 # The probe holds on until a file appears that is made only once the launcher has

@@ -72,6 +72,37 @@ size_t LastSeparator(const std::string& path, const std::vector<bool>& lead)
     return separator;
 }
 
+// Whether a folder name, one of the parts between the backslashes after a leading "\\?\"
+// or "\\.\", ends in a blank or a dot; a double-byte character ends in neither.
+bool HasTrimmedFolderName(const std::string& directory, const std::vector<bool>& lead)
+{
+    const bool prefixed = directory.compare(0, 4, "\\\\?\\") == 0 ||
+                          directory.compare(0, 4, "\\\\.\\") == 0;
+    std::vector<std::string> names(1);
+    std::vector<bool> endsInDoubleByte(1, false);
+    for (size_t i = prefixed ? 4 : 0; i < directory.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(directory[i]);
+        if (lead[byte] && i + 1 < directory.size()) {
+            names.back() += directory.substr(i, 2);
+            endsInDoubleByte.back() = true;
+            ++i;
+        } else if (byte == '\\') {
+            names.emplace_back();
+            endsInDoubleByte.push_back(false);
+        } else {
+            names.back() += directory[i];
+            endsInDoubleByte.back() = false;
+        }
+    }
+    for (size_t n = 0; n < names.size(); ++n) {
+        if (!names[n].empty() && !endsInDoubleByte[n] &&
+            (names[n].back() == ' ' || names[n].back() == '.')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsDriveDesignator(const std::string& directory)
 {
     return directory.size() == 2 || (directory.size() == 6 && directory.compare(0, 4, "\\\\?\\") == 0);
@@ -113,6 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         return 0;
     }
     const std::string directory = path.substr(0, separator);
+    if (HasTrimmedFolderName(directory, LeadBytes(codePage))) {
+        Check(result == LaunchPlanResult::TrimmedFolderName,
+              "a folder name ending in a blank or a dot was not refused");
+        return 0;
+    }
     const std::string sourceDir = IsDriveDesignator(directory) ? directory + "\\" : directory;
     const std::string infPath = directory + "\\BRIXHOLD.INF";
     const std::string setupPath = directory + "\\SETUP.EXE";
