@@ -1,9 +1,9 @@
 #include "launcher/Launcher.h"
 
 #include <stdio.h>
-#include <string.h>
 
 #include "plan/LaunchPlan.h"
+#include "launcher/ModulePath.h"
 #include "launcher/Platform.h"
 
 namespace {
@@ -44,40 +44,6 @@ int ReportFailure(const char* format, const char* text, int number)
     static_cast<void>(printf(format, text, number));
     static_cast<void>(fflush(stdout));
     return ExitFailure;
-}
-
-// GetModuleFileNameA gives the launcher's path converted to the ANSI code page, where a
-// character the code page lacks becomes '?' or a look-alike: a path to some other
-// directory, or to none. It is the real path only if it converts back to the one Windows
-// holds in UTF-16. Where the system has no wide calls (Windows 9x) there is nothing to
-// compare with, and the path is taken as it is.
-bool ModuleFileNameIsExact(const char* modulePath, unsigned long length)
-{
-    wchar_t realPath[MaxPath];
-    const unsigned long realLength = Kernel::GetModuleFileNameW(nullptr, realPath, MaxPath);
-    if (realLength == 0) {
-        return true;
-    }
-    // A full buffer: the real path is longer than the one in the code page.
-    if (realLength >= MaxPath) {
-        return false;
-    }
-    wchar_t convertedPath[MaxPath];
-    const int convertedLength = Kernel::MultiByteToWideChar(
-        Kernel::AnsiCodePage, modulePath, static_cast<int>(length), convertedPath, MaxPath);
-    return static_cast<unsigned long>(convertedLength) == realLength &&
-           memcmp(convertedPath, realPath, realLength * sizeof realPath[0]) == 0;
-}
-
-// The lead bytes of the ANSI code page. Should Windows not tell them, the path is read
-// as single bytes, as on Western systems.
-CodePage GetAnsiCodePage()
-{
-    CodePage codePage = {};
-    if (!Kernel::GetCPInfo(Kernel::AnsiCodePage, codePage.LeadByteRanges)) {
-        codePage = CodePage();
-    }
-    return codePage;
 }
 
 // Whether an entry of that name is there, and its attributes; nothing is opened or read.
@@ -156,22 +122,15 @@ int RunLauncher()
     if (length == 0) {
         return ReportFailure(MessageNoModuleFileName);
     }
-    // A full buffer means the path was cut short, and possibly left unterminated.
-    if (length >= MaxPath) {
-        return ReportFailure(MessageModuleFileNameTooLong);
-    }
-
-    if (!ModuleFileNameIsExact(modulePath, length)) {
-        return ReportFailure(MessageModuleFileNameNotValid);
-    }
 
     LaunchPlan plan;
-    switch (BuildLaunchPlan(modulePath, GetAnsiCodePage(), &plan)) {
+    switch (BuildLaunchPlanFromModulePath(modulePath, length, &plan)) {
     case LaunchPlanResult::Built:
         break;
     case LaunchPlanResult::NoSeparator:
     case LaunchPlanResult::NamedSetupProgram:
     case LaunchPlanResult::TrimmedFolderName:
+    case LaunchPlanResult::NotInCodePage:
         return ReportFailure(MessageModuleFileNameNotValid);
     case LaunchPlanResult::TooLong:
         return ReportFailure(MessageModuleFileNameTooLong);

@@ -58,6 +58,19 @@ unsigned long GetModuleFileNameW(Handle module, wchar_t* fileName, unsigned long
 int MultiByteToWideChar(unsigned int codePage, const char* text, int count,
                         wchar_t* wideText, int size);
 
+// Converts count characters of UTF-16 in wideText to codePage in text, at most size
+// bytes, without a terminator unless wideText has one. A character the code page lacks
+// becomes its default character, never a look-alike. Returns the number of bytes
+// written, 0 on failure.
+int WideCharToMultiByte(unsigned int codePage, const wchar_t* wideText, int count, char* text,
+                        int size);
+
+// Copies the short (8.3) form of longPath, an existing file's, into shortPath, at most
+// size characters. Each part of the path without a short name, as on a volume that
+// keeps none, stays as it is. Returns the number of characters copied, 0 on failure,
+// and the size needed, terminator included, when the buffer is too small.
+unsigned long GetShortPathNameW(const wchar_t* longPath, wchar_t* shortPath, unsigned long size);
+
 // The lead-byte ranges of codePage: pairs of the first and last lead byte of a range,
 // ended by a pair of zeros; all zeros for a code page of single bytes. Returns false
 // when the code page is unknown.

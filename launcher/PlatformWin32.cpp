@@ -54,6 +54,18 @@ int MultiByteToWideChar(unsigned int codePage, const char* text, int count,
     return ::MultiByteToWideChar(codePage, 0, text, count, wideText, size);
 }
 
+int WideCharToMultiByte(unsigned int codePage, const wchar_t* wideText, int count, char* text,
+                        int size)
+{
+    return ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wideText, count, text, size,
+                                 nullptr, nullptr);
+}
+
+unsigned long GetShortPathNameW(const wchar_t* longPath, wchar_t* shortPath, unsigned long size)
+{
+    return ::GetShortPathNameW(longPath, shortPath, size);
+}
+
 bool GetCPInfo(unsigned int codePage, unsigned char (&leadByteRanges)[MaxLeadBytes])
 {
     CPINFO info;

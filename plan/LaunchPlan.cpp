@@ -177,3 +177,52 @@ LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePag
         AppendString(plan->CommandLine, &commandLineLength, plan->SourceDir);
     return fits ? LaunchPlanResult::Built : LaunchPlanResult::TooLong;
 }
+
+namespace {
+
+bool IsUsable(const PathForm& form)
+{
+    return form.Text != nullptr && form.Exact;
+}
+
+// modulePath is directory, a backslash and name, terminated; false when it would not fit.
+bool JoinPath(const PathForm& directory, const PathForm& name, char (&modulePath)[MaxPath])
+{
+    size_t length = 0;
+    const char separator[] = {PathSeparator, '\0'};
+    modulePath[0] = '\0';
+    return AppendText(modulePath, &length, directory.Text, directory.Length) &&
+           AppendString(modulePath, &length, separator) &&
+           AppendText(modulePath, &length, name.Text, name.Length);
+}
+
+} // namespace
+
+LaunchPlanResult BuildLaunchPlanFromForms(const ModulePathForms& forms, const CodePage& codePage,
+                                          LaunchPlan* plan)
+{
+    const PathForm& longDirectory = forms.LongDirectory;
+    if (longDirectory.Text != nullptr &&
+        HasTrimmedFolderName(longDirectory.Text, longDirectory.Length, codePage)) {
+        return LaunchPlanResult::TrimmedFolderName;
+    }
+    const PathForm* const directories[] = {&forms.LongDirectory, &forms.ShortDirectory};
+    const PathForm* const names[] = {&forms.LongName, &forms.ShortName};
+    bool tooLong = false;
+    for (const PathForm* directory : directories) {
+        for (const PathForm* name : names) {
+            if (!IsUsable(*directory) || !IsUsable(*name)) {
+                continue;
+            }
+            char modulePath[MaxPath];
+            const LaunchPlanResult result = JoinPath(*directory, *name, modulePath)
+                                                ? BuildLaunchPlan(modulePath, codePage, plan)
+                                                : LaunchPlanResult::TooLong;
+            if (result != LaunchPlanResult::TooLong) {
+                return result;
+            }
+            tooLong = true;
+        }
+    }
+    return tooLong ? LaunchPlanResult::TooLong : LaunchPlanResult::NotInCodePage;
+}

@@ -31,6 +31,7 @@ enum class LaunchPlanResult {
     NoSeparator,       // the module path holds no backslash
     NamedSetupProgram, // the launcher's own file is SETUP.EXE: it would start itself
     TrimmedFolderName, // a folder name ends in a blank or a dot, which Windows drops
+    NotInCodePage,     // no form of the path shows all its characters in the code page
     TooLong,           // a string of the plan would not fit in its buffer
 };
 
@@ -42,5 +43,33 @@ enum class LaunchPlanResult {
 // outside it.
 LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePage,
                                  LaunchPlan* plan);
+
+// A form of the launcher's directory or of its file name, converted to the ANSI code page
+// from the path Windows holds in UTF-16.
+struct PathForm {
+    const char* Text; // Length characters; null when there is no such form
+    size_t Length;
+    bool Exact; // it converts back to the characters Windows holds
+};
+
+// The launcher's path in the forms Windows knows: the directory and the file name, each
+// long, as it was named, and short (8.3), as Windows names it on volumes that keep short
+// names.
+struct ModulePathForms {
+    PathForm LongDirectory;
+    PathForm ShortDirectory;
+    PathForm LongName;
+    PathForm ShortName;
+};
+
+// Builds the plan from the launcher's directory and name in the first of their exact
+// forms whose plan fits: the long directory with the long name, then with the short
+// name, then the short directory with each. A refusal other than TooLong ends the
+// search: no other form mends it. A folder name of the long directory that ends in a
+// blank or a dot is refused even when the code page cannot show that directory, for
+// its short name may name another folder. When no form builds, the result is TooLong if
+// an exact one did not fit, else NotInCodePage.
+LaunchPlanResult BuildLaunchPlanFromForms(const ModulePathForms& forms, const CodePage& codePage,
+                                          LaunchPlan* plan);
 
 #endif

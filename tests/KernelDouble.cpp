@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 #include "launcher/Platform.h"
 
@@ -51,14 +52,43 @@ void Log(const std::string& call)
     State().Calls.push_back(call);
 }
 
-// Each byte becomes the character of the same number.
-std::wstring Widened(const std::string& text)
+// The ANSI code page as scripted: text in it, converted to UTF-16.
+std::wstring Decoded(const std::string& text)
 {
     std::wstring wide;
-    for (const char c : text) {
-        wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    size_t i = 0;
+    while (i < text.size()) {
+        bool mapped = false;
+        for (const auto& character : State().Script.CodePageCharacters) {
+            if (text.compare(i, character.second.size(), character.second) == 0) {
+                wide += character.first;
+                i += character.second.size();
+                mapped = true;
+                break;
+            }
+        }
+        if (!mapped) {
+            wide += static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+            ++i;
+        }
     }
     return wide;
+}
+
+// UTF-16 converted to the ANSI code page as scripted, with '?' for what it lacks.
+std::string Encoded(const std::wstring& wide)
+{
+    std::string text;
+    for (const wchar_t c : wide) {
+        std::string bytes = c <= 0xFF ? std::string(1, static_cast<char>(c)) : "?";
+        for (const auto& character : State().Script.CodePageCharacters) {
+            if (character.first == c) {
+                bytes = character.second;
+            }
+        }
+        text += bytes;
+    }
+    return text;
 }
 
 // Copies path into buffer the way GetModuleFileName does: terminated when it fits,
@@ -98,6 +128,25 @@ void ResetKernel(const KernelScript& script)
     state.HandlesHandedOut = 0;
 }
 
+std::string Utf8(const std::wstring& text)
+{
+    std::string utf8;
+    for (const wchar_t c : text) {
+        const unsigned long code = static_cast<std::make_unsigned<wchar_t>::type>(c);
+        if (code < 0x80) {
+            utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (code >> 6));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (code >> 12));
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 const std::vector<std::string>& KernelCalls()
 {
     return State().Calls;
@@ -129,9 +178,32 @@ unsigned long GetModuleFileNameW(Handle module, wchar_t* fileName, unsigned long
     if (script.WideCallsMissing) {
         return 0;
     }
-    return CopyModuleFileName(script.RealModuleFileName.empty() ? Widened(script.ModuleFileName)
+    return CopyModuleFileName(script.RealModuleFileName.empty() ? Decoded(script.ModuleFileName)
                                                                 : script.RealModuleFileName,
                               fileName, size);
+}
+
+unsigned long GetShortPathNameW(const wchar_t* longPath, wchar_t* shortPath, unsigned long size)
+{
+    const KernelScript& script = State().Script;
+    const std::wstring shortForm = script.ShortModuleFileName.empty()
+                                       ? std::wstring(longPath)
+                                       : script.ShortModuleFileName;
+    const std::string call = "GetShortPathNameW(\"" + Utf8(longPath) + "\", " +
+                             std::to_string(size) + ") -> ";
+    if (script.ShortPathFails) {
+        Log(call + "failed");
+        return 0;
+    }
+    Log(call + "\"" + Utf8(shortForm) + "\"");
+    // Too small a buffer holds nothing Windows promises: here, the form cut short.
+    if (shortForm.size() >= size) {
+        std::copy(shortForm.data(), shortForm.data() + size - 1, shortPath);
+        shortPath[size - 1] = L'\0';
+        return static_cast<unsigned long>(shortForm.size() + 1);
+    }
+    std::copy(shortForm.c_str(), shortForm.c_str() + shortForm.size() + 1, shortPath);
+    return static_cast<unsigned long>(shortForm.size());
 }
 
 int MultiByteToWideChar(unsigned int codePage, const char* text, int count,
@@ -140,12 +212,26 @@ int MultiByteToWideChar(unsigned int codePage, const char* text, int count,
     const std::string converted(text, static_cast<size_t>(count));
     Log("MultiByteToWideChar(" + std::to_string(codePage) + ", " + Text(converted.c_str()) +
         ", " + std::to_string(count) + ", " + std::to_string(size) + ")");
-    if (State().Script.ConversionFails || count > size) {
+    const std::wstring wide = Decoded(converted);
+    if (State().Script.ConversionFails || wide.size() > static_cast<size_t>(size)) {
         return 0;
     }
-    const std::wstring wide = Widened(converted);
     std::copy(wide.begin(), wide.end(), wideText);
-    return count;
+    return static_cast<int>(wide.size());
+}
+
+int WideCharToMultiByte(unsigned int codePage, const wchar_t* wideText, int count, char* text,
+                        int size)
+{
+    const std::wstring wide(wideText, static_cast<size_t>(count));
+    Log("WideCharToMultiByte(" + std::to_string(codePage) + ", \"" + Utf8(wide) + "\", " +
+        std::to_string(count) + ", " + std::to_string(size) + ")");
+    const std::string converted = Encoded(wide);
+    if (count == 0 || converted.size() > static_cast<size_t>(size)) {
+        return 0;
+    }
+    std::copy(converted.begin(), converted.end(), text);
+    return static_cast<int>(converted.size());
 }
 
 bool GetCPInfo(unsigned int codePage, unsigned char (&leadByteRanges)[MaxLeadBytes])

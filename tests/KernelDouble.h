@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/Platform.h"
@@ -26,11 +27,19 @@ struct KernelScript {
     std::string ModuleFileName = "D:\\PKG\\DISK1\\BRIXHOLD.EXE";
     bool ModuleFileNameFails = false;
     ModuleFileNameTruncation Truncation = ModuleFileNameTruncation::Terminated;
-    // What GetModuleFileNameW reports; empty: ModuleFileName, each byte taken for the
-    // character of the same number, the way MultiByteToWideChar converts here.
+    // What GetModuleFileNameW reports; empty: ModuleFileName converted as
+    // MultiByteToWideChar converts here.
     std::wstring RealModuleFileName;
     bool WideCallsMissing = false; // GetModuleFileNameW reports 0, as on Windows 9x
     bool ConversionFails = false;  // MultiByteToWideChar reports 0
+    // The ANSI code page of the conversions: these characters, and their bytes; then each
+    // byte is the character of the same number. Any other character is not in the code
+    // page, and WideCharToMultiByte writes '?' for it.
+    std::vector<std::pair<wchar_t, std::string>> CodePageCharacters;
+    // What GetShortPathNameW reports; empty: the long path, as on a volume that keeps no
+    // short names.
+    std::wstring ShortModuleFileName;
+    bool ShortPathFails = false;
     std::array<unsigned char, 12> LeadByteRanges = {}; // of the ANSI code page
     // GetCPInfo fails, having written LeadByteRanges all the same.
     bool CodePageUnknown = false;
@@ -46,6 +55,9 @@ struct KernelScript {
 
 // Starts a new run of the double: the script for it, an empty log, no handle open.
 void ResetKernel(const KernelScript& script);
+
+// Text of UTF-16 characters, as the log shows it: in UTF-8.
+std::string Utf8(const std::wstring& text);
 
 // One line per call, such as: FindClose(find#1).
 const std::vector<std::string>& KernelCalls();

@@ -307,4 +307,83 @@ TEST(BuildLaunchPlan, ReadsNoFurtherThanAFullBufferWithoutTerminator)
     }
 }
 
+// A form of a part of the path: its text, whether the code page shows it exactly.
+PathForm Form(const char* text, bool exact = true)
+{
+    return PathForm{text, std::strlen(text), exact};
+}
+const PathForm NoForm = {nullptr, 0, false};
+
+struct FormsCase {
+    const char* Name;
+    ModulePathForms Forms;
+    LaunchPlanResult Expected;
+    const char* SourceDir; // of a plan built
+};
+
+// The forms are tried in order, the long directory first, and each with the long name
+// first; a form the code page does not show is skipped, as is one whose path or plan does
+// not fit, which makes the result TooLong when nothing else builds.
+TEST(BuildLaunchPlanFromForms, TakesTheFirstExactFormThatFits)
+{
+    const char longDirectory[] = "C:\\Long Folder";
+    const char shortDirectory[] = "C:\\LONGFO~1";
+    const char lossyDirectory[] = "C:\\???? 1";
+    const char longName[] = "Brixhold Launcher.exe";
+    const char shortName[] = "BRIXHO~1.EXE";
+    const char lossyName[] = "?????????.exe";
+    // 114 characters fit the command line; with a backslash and a name of 144, the path
+    // fills the buffer but for its terminator.
+    const std::string deepest = "C:\\" + std::string(111, 'd');
+    const std::string name144(144, 'n');
+    const std::string name145(145, 'n');
+    const std::string tooDeep = "C:\\" + std::string(112, 'd');
+    const FormsCase cases[] = {
+        {"all long", {Form(longDirectory), Form(shortDirectory), Form(longName), Form(shortName)},
+         LaunchPlanResult::Built, "C:\\Long Folder"},
+        {"lossy name: long directory, short name",
+         {Form(longDirectory), Form(shortDirectory), Form(lossyName, false), Form(shortName)},
+         LaunchPlanResult::Built, "C:\\Long Folder"},
+        {"lossy directory: short directory, long name",
+         {Form(lossyDirectory, false), Form(shortDirectory), Form(longName), Form(shortName)},
+         LaunchPlanResult::Built, "C:\\LONGFO~1"},
+        {"path that fills the buffer", {Form(deepest.c_str()), NoForm, Form(name144.c_str()), NoForm},
+         LaunchPlanResult::Built, deepest.c_str()},
+        {"path a character too long: the short name", {Form(deepest.c_str()), NoForm, Form(name145.c_str()), Form(shortName)},
+         LaunchPlanResult::Built, deepest.c_str()},
+        {"path a character too long, no short name", {Form(deepest.c_str()), NoForm, Form(name145.c_str()), NoForm},
+         LaunchPlanResult::TooLong, nullptr},
+        {"directory too long: the short one", {Form(tooDeep.c_str()), Form(shortDirectory), Form(longName), NoForm},
+         LaunchPlanResult::Built, "C:\\LONGFO~1"},
+        {"directory too long, short one lossy",
+         {Form(tooDeep.c_str()), Form(shortDirectory, false), Form(longName), NoForm}, LaunchPlanResult::TooLong, nullptr},
+        {"lossy directory, short one too long",
+         {Form(lossyDirectory, false), Form(tooDeep.c_str()), Form(longName), NoForm}, LaunchPlanResult::TooLong, nullptr},
+        {"lossy directory, no short one", {Form(lossyDirectory, false), NoForm, Form(longName), NoForm},
+         LaunchPlanResult::NotInCodePage, nullptr},
+        {"lossy name, no short one", {Form(longDirectory), NoForm, Form(lossyName, false), NoForm},
+         LaunchPlanResult::NotInCodePage, nullptr},
+        {"no forms", {NoForm, NoForm, NoForm, NoForm}, LaunchPlanResult::NotInCodePage, nullptr},
+        // The short name of such a folder may name the folder beside it, without the blank.
+        {"lossy directory ending in a blank", {Form("C:\\???? 1 ", false), Form(shortDirectory), Form(longName), NoForm},
+         LaunchPlanResult::TrimmedFolderName, nullptr},
+        // The launcher is SETUP.EXE whatever its other forms.
+        {"named SETUP.EXE", {Form(longDirectory), Form(shortDirectory), Form("setup.exe"), Form(shortName)},
+         LaunchPlanResult::NamedSetupProgram, nullptr},
+    };
+    for (const FormsCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GuardedPlan guarded;
+        PresetGuardedPlan(&guarded);
+        ASSERT_EQ(c.Expected, BuildLaunchPlanFromForms(c.Forms, SingleByte, &guarded.Plan));
+        // A form tried before may have left its longer strings behind the terminators.
+        if (c.SourceDir != nullptr) {
+            const char* const sourceDir = guarded.Plan.SourceDir;
+            ASSERT_NE(nullptr, std::memchr(sourceDir, '\0', MaxPath));
+            EXPECT_EQ(c.SourceDir, std::string(sourceDir));
+        }
+        ExpectGuardsUntouched(guarded);
+    }
+}
+
 } // namespace

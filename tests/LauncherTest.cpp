@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "plan/LaunchPlan.h"
 #include "tests/KernelDouble.h"
 
 namespace {
@@ -283,31 +285,19 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
          "Brixhold.exe: Failed to get the module file name\n", {GetModuleFileNameCall}},
         {"no backslash", ModuleFileName("C:/PKG/BRIXHOLD.EXE"), notValid,
          PathCalls("C:/PKG/BRIXHOLD.EXE")},
-        // What the code page cannot show becomes '?' or a look-alike: a path to some
-        // other directory, or to none.
-        {"not the real path: '?'", NotTheRealPath("V:\\???? 1\\BRIXHOLD.EXE", L"V:\\\x0414\x0438\x0441\x043A 1\\BRIXHOLD.EXE"),
-         notValid, {GetModuleFileNameCall, GetModuleFileNameWideCall, ConvertBackCall("V:\\???? 1\\BRIXHOLD.EXE")}},
-        {"not the real path: look-alike", NotTheRealPath("B:\\Lodz\\BRIXHOLD.EXE", L"B:\\\x0141\x00F3d\x017A\\BRIXHOLD.EXE"),
-         notValid, {GetModuleFileNameCall, GetModuleFileNameWideCall, ConvertBackCall("B:\\Lodz\\BRIXHOLD.EXE")}},
-        {"real path longer", NotTheRealPath("B:\\PKG\\BRIXHOLD.EXE", L"B:\\PKG\\BRIXHOLD.EXE" + std::wstring(250, L'x')),
-         notValid, {GetModuleFileNameCall, GetModuleFileNameWideCall}},
-        {"not the real path: last character", NotTheRealPath("B:\\PKG\\LAUNCH?", L"B:\\PKG\\LAUNCH\x0414"),
-         notValid, {GetModuleFileNameCall, GetModuleFileNameWideCall, ConvertBackCall("B:\\PKG\\LAUNCH?")}},
         {"launcher named SETUP.EXE", ModuleFileName("D:\\PKG\\setup.exe"), notValid,
          PathCalls("D:\\PKG\\setup.exe")},
         // Windows would drop the blank: the setup program would run in "D:\t".
         {"folder name ending in a blank", ModuleFileName("D:\\t \\BRIXHOLD.EXE"), notValid,
          PathCalls("D:\\t \\BRIXHOLD.EXE")},
-        {"real path a character shorter", NotTheRealPath("B:\\PKG\\BRIXHOLD.EXE", L"B:\\PKG\\BRIXHOLD.EX"),
-         notValid, {GetModuleFileNameCall, GetModuleFileNameWideCall, ConvertBackCall("B:\\PKG\\BRIXHOLD.EXE")}},
-        {"conversion fails", ConversionFails(), notValid,
-         {GetModuleFileNameCall, GetModuleFileNameWideCall, ConvertBackCall(DefaultPath)}},
-        {"directory too long", ModuleFileName(DirectoryOfLength(115) + "\\BRIXHOLD.EXE"),
-         tooLong, PathCalls(DirectoryOfLength(115) + "\\BRIXHOLD.EXE")},
-        {"path cut short", ModuleFileName(cutShort), tooLong, {GetModuleFileNameCall}},
+        // 260 characters or more: beyond every buffer, the real path's too.
+        {"real path too long", NotTheRealPath("B:\\PKG\\BRIXHOLD.EXE", L"B:\\PKG\\BRIXHOLD.EXE" + std::wstring(250, L'x')),
+         tooLong, {GetModuleFileNameCall, GetModuleFileNameWideCall}},
+        {"path cut short", ModuleFileName(cutShort), tooLong,
+         {GetModuleFileNameCall, GetModuleFileNameWideCall}},
         {"path cut short, unterminated",
          ModuleFileName(cutShort, ModuleFileNameTruncation::Unterminated), tooLong,
-         {GetModuleFileNameCall}},
+         {GetModuleFileNameCall, GetModuleFileNameWideCall}},
         {"INF absent", Entries(Entry::Absent, Entry::File),
          "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.\n",
          Then(PathCalls(DefaultPath), {FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "not found")})},
@@ -335,6 +325,215 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
         EXPECT_EQ(c.ExpectedCalls, KernelCalls());
         EXPECT_EQ(Calls(), OpenHandles());
     }
+}
+
+// A launcher whose path Windows holds as realPath, which GetModuleFileNameA gives as
+// modulePath, and whose short form is shortPath (empty: the long form, as on a volume
+// that keeps no short names).
+KernelScript RealPath(const std::string& modulePath, const std::wstring& realPath,
+                      const std::wstring& shortPath = std::wstring())
+{
+    KernelScript script = NotTheRealPath(modulePath, realPath);
+    script.ShortModuleFileName = shortPath;
+    return script;
+}
+
+KernelScript ShortPathFails(KernelScript script)
+{
+    script.ShortPathFails = true;
+    return script;
+}
+
+KernelScript WithoutWideCalls(KernelScript script)
+{
+    script.WideCallsMissing = true;
+    return script;
+}
+
+// "Диск 1" (disk 1), "Установка" (setup): Cyrillic, which the code page lacks.
+const wchar_t Disk1[] = L"\x0414\x0438\x0441\x043A 1";
+const wchar_t SetupName[] = L"\x0423\x0441\x0442\x0430\x043D\x043E\x0432\x043A\x0430";
+// "Łódź": the code page has ó, and GetModuleFileNameA gives look-alikes for Ł and ź.
+const wchar_t Lodz[] = L"\x0141\x00F3\x0064\x017A";
+
+std::string Repeated(const std::string& text, size_t count)
+{
+    std::string repeated;
+    for (size_t i = 0; i < count; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
+// Code page 932 (Japanese) as far as these paths need it: the kanji HYOU and the katakana
+// SO, whose second bytes are a backslash's. GetModuleFileNameA gives the first 259 bytes
+// of a longer path, cut inside a character or not, as it comes: "C:\" and 60 kanji,
+// holding a launcher named with 70 katakana, are 138 characters of UTF-16 and 268 bytes
+// in the code page, cut inside the 68th katakana.
+KernelScript InCodePage932(const std::wstring& directory, const std::wstring& name,
+                           const std::wstring& shortPath)
+{
+    const std::wstring realPath = directory + L"\\" + name;
+    KernelScript script;
+    script.CodePageCharacters = {{L'\x8868', "\x95\x5C"}, {L'\x30BD', "\x83\x5C"}};
+    script.LeadByteRanges = {0x81, 0x9F, 0xE0, 0xFC};
+    std::string bytes;
+    for (const wchar_t c : realPath) {
+        bytes += c == L'\x8868' ? "\x95\x5C" : c == L'\x30BD' ? "\x83\x5C" : std::string(1, static_cast<char>(c));
+    }
+    script.ModuleFileName = bytes.substr(0, MaxPath - 1);
+    script.RealModuleFileName = realPath;
+    script.ShortModuleFileName = shortPath;
+    return script;
+}
+
+struct FormCase {
+    const char* Name;
+    KernelScript Script;
+    std::string ExpectedOutput;    // empty: the setup program starts
+    std::string ExpectedDirectory; // of a start: that of the form the launcher went by
+    bool ShortPathAsked;
+};
+
+// How many of the calls logged are to the function named.
+std::ptrdiff_t CallsTo(const char* function)
+{
+    const std::string prefix = std::string(function) + "(";
+    return std::count_if(KernelCalls().begin(), KernelCalls().end(),
+                         [&prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+}
+
+// The setup program started in directory, by its full path, and let go of.
+void ExpectStartedIn(const std::string& directory)
+{
+    const Calls& calls = KernelCalls();
+    ASSERT_LE(3U, calls.size());
+    EXPECT_EQ(CreateProcessCall("\"" + directory + "\\SETUP.EXE\"", directory + "\\BRIXHOLD.INF",
+                                directory, "process#3, thread#4"),
+              calls[calls.size() - 3]);
+    EXPECT_EQ(Calls(), OpenHandles());
+}
+
+// A start in the expected directory, or the expected message before any search; either
+// way GetShortPathNameW asked as expected.
+void ExpectFormCase(const FormCase& c)
+{
+    const LauncherRun run = RunAgainst(c.Script);
+    EXPECT_EQ(c.ExpectedOutput, run.Output);
+    EXPECT_EQ(c.ExpectedOutput.empty() ? 0 : 1, run.Status);
+    EXPECT_EQ(c.ShortPathAsked ? 1 : 0, CallsTo("GetShortPathNameW"));
+    if (c.ExpectedOutput.empty()) {
+        ExpectStartedIn(c.ExpectedDirectory);
+    } else {
+        EXPECT_EQ(0, CallsTo("FindFirstFileA"));
+    }
+}
+
+// The launcher goes by the path GetModuleFileNameA gives when that is the real one and
+// its plan fits; otherwise by the first form of the real path whose directory and name
+// the code page shows and whose plan fits: the long directory with the long name, then
+// with the short name, then the short directory. Failing those, a path that did not fit
+// is too long, one the code page cannot show not valid.
+TEST(RunLauncher, GoesByAFormOfItsRealPathThatTheCodePageShowsAndThatFits)
+{
+    const std::string notValid = "Brixhold.exe: Module file name not valid\n";
+    const std::string tooLong = "Brixhold.exe: Module file name too long\n";
+    const std::string deep = DirectoryOfLength(130);
+    const std::wstring deepWide(deep.begin(), deep.end());
+    const std::wstring deepShort = L"C:\\DDDDDD~1";
+    const std::wstring inDisk1 = std::wstring(L"V:\\") + Disk1 + L"\\BRIXHOLD.EXE";
+    const std::wstring inLodz = std::wstring(L"B:\\") + Lodz + L"\\BRIXHOLD.EXE";
+    const std::wstring lossyDeep = std::wstring(L"V:\\") + Disk1 + L"\\" + std::wstring(110, L'd');
+    const FormCase cases[] = {
+        {"directory not in the code page: its short form",
+         RealPath("V:\\???? 1\\BRIXHOLD.EXE", inDisk1, L"V:\\____~MVE\\BRIXHOLD.EXE"),
+         "", "V:\\____~MVE", true},
+        {"directory of look-alikes: its short form",
+         RealPath("B:\\Lodz\\BRIXHOLD.EXE", inLodz, L"B:\\LODZ~1\\BRIXHOLD.EXE"),
+         "", "B:\\LODZ~1", true},
+        {"name not in the code page: the long directory kept",
+         RealPath("C:\\My Setup Disk\\?????????.exe", std::wstring(L"C:\\My Setup Disk\\") + SetupName + L".exe", L"C:\\MYSETU~1\\________~1.EXE"),
+         "", "C:\\My Setup Disk", true},
+        {"directory too long: its short form",
+         RealPath(deep + "\\BRIXHOLD.EXE", deepWide + L"\\BRIXHOLD.EXE", deepShort + L"\\BRIXHOLD.EXE"),
+         "", "C:\\DDDDDD~1", true},
+        {"cut inside a double-byte character: the short directory with the long name",
+         InCodePage932(L"C:\\" + std::wstring(60, L'\x8868'), std::wstring(70, L'\x30BD') + L".exe",
+                       L"C:\\____~ABC\\____~DEF.EXE"),
+         "", "C:\\____~ABC", true},
+        // The long name would fit with the short directory, but the long directory is
+        // kept, with the short name.
+        {"name too long for the path: its short form, the long directory kept",
+         InCodePage932(L"C:\\" + std::wstring(50, L'\x8868'), std::wstring(80, L'\x30BD') + L".exe",
+                       L"C:\\____~1\\____~2.EXE"),
+         "", "C:\\" + Repeated("\x95\x5C", 50), true},
+        {"path a proper prefix of the real one",
+         RealPath("C:\\PKG\\DISK", L"C:\\PKG\\DISK1\\BRIXHOLD.EXE"), "", "C:\\PKG\\DISK1", true},
+        {"path longer than the real one",
+         RealPath("B:\\PKG\\BRIXHOLD.EXE", L"B:\\PKG\\BRIXHOLD.EX"), "", "B:\\PKG", true},
+        {"directory not in the code page, no short names",
+         RealPath("V:\\???? 1\\BRIXHOLD.EXE", inDisk1), notValid, "", true},
+        {"directory not in the code page, GetShortPathNameW failing",
+         ShortPathFails(RealPath("V:\\???? 1\\BRIXHOLD.EXE", inDisk1)),
+         notValid, "", true},
+        {"directory of look-alikes, no short names",
+         RealPath("B:\\Lodz\\BRIXHOLD.EXE", inLodz), notValid, "", true},
+        {"name not in the code page, no short names",
+         RealPath("B:\\PKG\\LAUNCH?", L"B:\\PKG\\LAUNCH\x0414"), notValid, "", true},
+        {"short form not in the code page",
+         RealPath("V:\\???? 1\\BRIXHOLD.EXE", inDisk1, L"V:\\\x0414~1\\BRIXHOLD.EXE"),
+         notValid, "", true},
+        // Too long for the buffer: GetShortPathNameW tells the size it needs, and what
+        // is in the buffer is no path.
+        {"short form longer than the buffer",
+         RealPath("V:\\???? 1\\BRIXHOLD.EXE", inDisk1,
+                  L"V:\\____~MVE\\" + std::wstring(300, L'S')),
+         notValid, "", true},
+        {"short form too long",
+         RealPath("V:\\???? 1\\" + std::string(110, 'd') + "\\BRIXHOLD.EXE", lossyDeep + L"\\BRIXHOLD.EXE",
+                  L"V:\\____~MVE\\" + std::wstring(110, L'd') + L"\\BRIXHOLD.EXE"),
+         tooLong, "", true},
+        {"directory too long, no short names", ModuleFileName(deep + "\\BRIXHOLD.EXE"), tooLong, "", true},
+        {"directory too long, GetShortPathNameW failing",
+         ShortPathFails(ModuleFileName(deep + "\\BRIXHOLD.EXE")), tooLong, "", true},
+        {"directory too long, no wide calls",
+         WithoutWideCalls(ModuleFileName(deep + "\\BRIXHOLD.EXE")), tooLong, "", false},
+        {"no conversion back", ConversionFails(), notValid, "", true},
+        // Windows drops the blank; the short form might name the folder beside it.
+        {"folder name ending in a blank, not in the code page",
+         RealPath("V:\\???? 1 \\BRIXHOLD.EXE", std::wstring(L"V:\\") + Disk1 + L" \\BRIXHOLD.EXE", L"V:\\____~MVE\\BRIXHOLD.EXE"),
+         notValid, "", true},
+        {"launcher named SETUP.EXE in a folder not in the code page",
+         RealPath("V:\\???? 1\\SETUP.EXE", std::wstring(L"V:\\") + Disk1 + L"\\SETUP.EXE", L"V:\\____~MVE\\SETUP.EXE"),
+         notValid, "", true},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectFormCase(c);
+    }
+}
+
+// The calls that convert a part of the real path to the code page and back.
+Calls FormCalls(const std::wstring& part, const std::string& converted)
+{
+    return {"WideCharToMultiByte(0, \"" + Utf8(part) + "\", " + std::to_string(part.size()) + ", 520)",
+            ConvertBackCall(converted)};
+}
+
+// Every call, in order, of a start through the short form of a directory.
+TEST(RunLauncher, ReadsTheFormsOfItsRealPathThenStarts)
+{
+    const std::wstring directory = std::wstring(L"V:\\") + Disk1;
+    RunAgainst(RealPath("V:\\???? 1\\BRIXHOLD.EXE", directory + L"\\BRIXHOLD.EXE",
+                        L"V:\\____~MVE\\BRIXHOLD.EXE"));
+    Calls pathCalls = PathCalls("V:\\???? 1\\BRIXHOLD.EXE");
+    pathCalls = Then(pathCalls, FormCalls(directory, "V:\\???? 1"));
+    pathCalls = Then(pathCalls, FormCalls(L"BRIXHOLD.EXE", "BRIXHOLD.EXE"));
+    pathCalls.push_back("GetShortPathNameW(\"" + Utf8(directory) +
+                        "\\BRIXHOLD.EXE\", 260) -> \"V:\\____~MVE\\BRIXHOLD.EXE\"");
+    pathCalls = Then(pathCalls, FormCalls(L"V:\\____~MVE", "V:\\____~MVE"));
+    pathCalls = Then(pathCalls, FormCalls(L"BRIXHOLD.EXE", "BRIXHOLD.EXE"));
+    EXPECT_EQ(StartedCalls(pathCalls, "V:\\____~MVE", "V:\\____~MVE"), KernelCalls());
 }
 
 } // namespace

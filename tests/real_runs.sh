@@ -88,15 +88,20 @@ RunWindows() {
 }
 
 RecordValue() { # KEY: from the probe's record in the medium, in the ANSI code page
-    iconv -f "$recordEncoding" -t UTF-8 "$medium/probe.txt" | sed -n "s/^$1=//p" | tr -d '\r'
+    sed -n "s/^$1=//p" "$medium/probe.txt" | iconv -f "$recordEncoding" -t UTF-8 | tr -d '\r'
+}
+
+RecordUtf8Value() { # KEY: from the probe's record in the medium, in UTF-8
+    sed -n "s/^$1=//p" "$medium/probe.txt" | tr -d '\r'
 }
 
 # A run that started the setup program: status 0, nothing printed, and the probe got the
 # command line for $expectedSource, ran there and saw the token; it got the default
 # start-up record (no STARTF flag, so the default title, its own path) and no standard
 # handles, neither the launcher's nor any other.
-ExpectSetupStarted() {
+ExpectSetupStarted() { # SOURCE_DIR INF_PATH [TITLE]
     local expectedSource=$1 expectedInf=$2
+    local expectedTitle=${3:-${expectedSource%\\}\\SETUP.EXE}
     WaitForWine
     ExpectEqual "exit status" 0 "$status"
     ExpectEqual "standard output" "" "$(cat "$caseDir/stdout")"
@@ -110,7 +115,7 @@ ExpectSetupStarted() {
     ExpectEqual "environment" "$token" "$(RecordValue token)"
     ExpectEqual "start-up flags" 0 "$(RecordValue startup-flags)"
     ExpectEqual "show-window" 0 "$(RecordValue show-window)"
-    ExpectEqual "title" "${expectedSource%\\}\\SETUP.EXE" "$(RecordValue title)"
+    ExpectEqual "title" "$expectedTitle" "$(RecordUtf8Value title)"
     ExpectEqual "standard handles" "null null null" \
         "$(RecordValue stdin) $(RecordValue stdout) $(RecordValue stderr)"
 }
@@ -126,6 +131,25 @@ ExpectRefused() {
     ExpectEqual "standard output bytes" "$expected" "$actual"
     ExpectEqual "standard error" "" "$(cat "$caseDir/stderr")"
     [ ! -e "$medium/probe.txt" ] || Fail "the setup program was started"
+}
+
+# A run that started the setup program through a short (8.3) form of the medium's
+# directory, which the probe, in its record, names in its command line and as its
+# current directory: a form in printable ASCII whose long form is the medium's own. Sets
+# shortMedium to that form.
+ExpectSetupStartedThroughShortForm() {
+    WaitForWine
+    shortMedium=
+    if [ ! -f "$medium/probe.txt" ]; then
+        Fail "the setup program did not run"
+        return
+    fi
+    shortMedium=$(RecordValue command-line | sed -n 's/^SETUP\.EXE -i .* -s //p')
+    [[ $shortMedium =~ ^[\ -~]+$ ]] || Fail "the directory the setup program got is not printable ASCII: [$shortMedium]"
+    [ "$shortMedium" != "$windowsMedium" ] || Fail "the setup program got the long form $windowsMedium"
+    ExpectEqual "long form of the current directory" "$windowsMedium" "$(RecordUtf8Value current-directory-long)"
+    # Wine titles the program's console by its long path, whatever form started it.
+    ExpectSetupStarted "$shortMedium" "$shortMedium\\BRIXHOLD.INF" "$windowsMedium\\SETUP.EXE"
 }
 
 # Lays out a medium in a directory of exactly $1 characters in Windows terms, kept
@@ -198,8 +222,16 @@ Case_longest_module_path() {
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
 }
 
+# A directory too long for the command line, by one character or more, goes by its
+# short form. A module path of 260 characters or more is beyond every buffer.
 Case_directory_too_long() {
-    NewMediumOfLength 115
+    local length
+    for length in 115 130; do
+        NewMediumOfLength "$length"
+        RunWindows "$medium/Brixhold.exe"
+        ExpectSetupStartedThroughShortForm
+    done
+    NewMediumOfLength 250
     RunWindows "$medium/Brixhold.exe"
     ExpectRefused "Brixhold.exe: Module file name too long"
 }
@@ -316,15 +348,53 @@ Case_folder_name_ending_in_blank() {
     ExpectNoDecoyStarted "$sibling"
 }
 
-# What the code page cannot show, GetModuleFileNameA turns into '?' or a look-alike:
-# a path to some other directory, or to none, which the launcher must not go by.
+# What the code page cannot show, GetModuleFileNameA turns into '?' or a look-alike: a
+# path to some other directory, or to none. The launcher goes by the directory's short
+# form instead.
 Case_names_the_code_page_cannot_show() {
     local name
-    for name in "Диск 1" "Użytkownik Łódź" "Fullwidth ＂quotes＂"; do
+    for name in "Диск 1" "Użytkownik Łódź/Pobrane" "Fullwidth ＂quotes＂"; do
         NewMedium "$caseDir/$name"
         RunWindows "$medium/Brixhold.exe"
-        ExpectRefused "Brixhold.exe: Module file name not valid"
+        ExpectSetupStartedThroughShortForm
     done
+}
+
+# Only the launcher's own name is outside the code page: its directory is kept as it is.
+Case_name_the_code_page_cannot_show() {
+    NewMedium "$caseDir/My Setup Disk"
+    mv "$medium/Brixhold.exe" "$medium/Установка.exe"
+    RunWindows "$medium/Установка.exe"
+    ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
+}
+
+# The failures met through a short form name it, in printable ASCII, and start nothing,
+# neither in the medium nor elsewhere; a launcher named SETUP.EXE is still refused.
+Case_failures_through_a_short_form() {
+    workDirectory=$caseDir/downloads
+    PlaceDecoys
+    NewMedium "$caseDir/Диск 1"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectSetupStartedThroughShortForm
+    [ -n "$shortMedium" ] || return
+    rm "$medium/probe.txt"
+
+    mv "$medium/SETUP.EXE" "$medium/setup.bak"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectRefused "Brixhold.exe: Failed to run: SETUP.EXE -i $shortMedium\\BRIXHOLD.INF -s $shortMedium, Error Code: 2"
+    ExpectNoDecoyStarted
+
+    mv "$medium/setup.bak" "$medium/SETUP.EXE"
+    rm "$medium/BRIXHOLD.INF"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectRefused "Brixhold.exe: INF $shortMedium\\BRIXHOLD.INF not found."
+    ExpectNoDecoyStarted
+
+    : >"$medium/BRIXHOLD.INF"
+    mv "$medium/Brixhold.exe" "$medium/setup.exe"
+    RunWindows "$medium/setup.exe"
+    ExpectRefused "Brixhold.exe: Module file name not valid"
+    ExpectNoDecoyStarted
 }
 
 # Characters of the code page beyond ASCII convert back to the real path and work.
@@ -334,11 +404,9 @@ Case_names_the_code_page_shows() {
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
 }
 
-# On a Japanese system (code page 932), under a Japanese name in a Japanese directory:
-# the second bytes of ソ (0x83 0x5C), 表 (0x95 0x5C) and 濬 (0xE0 0x5C, of the second
-# range of lead bytes) are a backslash's. Only in the launcher's own name would a
-# character cut in half move the last backslash.
-Case_double_byte_code_page() {
+# Runs the cases that follow in code page 932, as on a Japanese system, from a locale
+# built with localedef under the build folder.
+UseJapaneseCodePage() {
     local locales=$runs/locale
     if [ ! -d "$locales/ja_JP.UTF-8" ]; then
         mkdir -p "$locales"
@@ -346,6 +414,14 @@ Case_double_byte_code_page() {
     fi
     export LOCPATH=$locales LC_ALL=ja_JP.UTF-8
     recordEncoding=CP932
+}
+
+# On a Japanese system (code page 932), under a Japanese name in a Japanese directory:
+# the second bytes of ソ (0x83 0x5C), 表 (0x95 0x5C) and 濬 (0xE0 0x5C, of the second
+# range of lead bytes) are a backslash's. Only in the launcher's own name would a
+# character cut in half move the last backslash.
+Case_double_byte_code_page() {
+    UseJapaneseCodePage
     local name
     for name in ソフト.exe 濬.exe; do
         NewMedium "$caseDir/表示ソフト"
@@ -353,6 +429,20 @@ Case_double_byte_code_page() {
         RunWindows "$medium/$name"
         ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
     done
+}
+
+# 60 kanji of directory, under a folder of the build, and a launcher named with 70
+# katakana take more bytes in code page 932 than GetModuleFileNameA has room for: it
+# cuts the path inside a character. The launcher goes by the short form.
+Case_double_byte_path_cut_short() {
+    UseJapaneseCodePage
+    local kanji katakana
+    kanji=$(printf '表%.0s' {1..60})
+    katakana=$(printf 'ソ%.0s' {1..70})
+    NewMedium "$runs/J/$kanji"
+    mv "$medium/Brixhold.exe" "$medium/$katakana.exe"
+    RunWindows "$medium/$katakana.exe"
+    ExpectSetupStartedThroughShortForm
 }
 
 # A launcher named SETUP.EXE would be the setup program it starts, again and again.

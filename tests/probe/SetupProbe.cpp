@@ -1,9 +1,11 @@
 // A stand-in for SETUP.EXE in the real-run tests: it writes down what it was given.
 //
 // It writes probe.txt beside its own executable: its command line, its current
-// directory, whether it has a console, what its standard handles are, the start-up
-// record it got, the value of BRIXHOLD_PROBE_TOKEN, and what it could
-// read through the handle that BRIXHOLD_PROBE_INHERITED names, if any. It then writes a
+// directory, and that directory's long form (current-directory-long), whether it has a
+// console, what its standard handles are, the start-up record it got, the value of
+// BRIXHOLD_PROBE_TOKEN, and what it could read through the handle that
+// BRIXHOLD_PROBE_INHERITED names, if any. The long directory and the title of the start-up
+// record are in UTF-8, the rest in the ANSI code page. It then writes a
 // line to each standard handle, so that a test can see whether any of them reaches the
 // launcher's output. When BRIXHOLD_PROBE_WAIT_FOR names a file, it then waits for that
 // file before writing probe-done.txt.
@@ -12,6 +14,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -67,32 +70,56 @@ const char* ReadThroughInheritedHandle(char (&text)[64])
     return text;
 }
 
-// Builds the path of name in the probe's own directory.
-bool PathBesideProbe(const char* name, char (&path)[MAX_PATH])
+// text in UTF-8, "unknown" when it does not fit.
+const char* Utf8(const wchar_t* text, char (&utf8)[4 * MAX_PATH])
 {
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, static_cast<int>(sizeof utf8),
+                               nullptr, nullptr) == 0
+               ? "unknown"
+               : utf8;
+}
+
+// The long form of the current directory: whatever form the probe was started in, the
+// directory it runs in.
+const char* LongCurrentDirectory(char (&utf8)[4 * MAX_PATH])
+{
+    wchar_t directory[MAX_PATH];
+    wchar_t longDirectory[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, directory);
+    const DWORD longLength = GetLongPathNameW(directory, longDirectory, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || longLength == 0 || longLength >= MAX_PATH) {
+        return "unknown";
+    }
+    return Utf8(longDirectory, utf8);
+}
+
+// Builds the path of name in the probe's own directory. In UTF-16: the probe may run in
+// a directory whose name the ANSI code page cannot show.
+bool PathBesideProbe(const wchar_t* name, wchar_t (&path)[MAX_PATH])
+{
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
         return false;
     }
-    char* separator = strrchr(path, '\\');
-    const size_t nameSize = strlen(name) + 1;
+    wchar_t* separator = wcsrchr(path, L'\\');
+    const size_t nameSize = wcslen(name) + 1;
     if (separator == nullptr || nameSize > MAX_PATH - static_cast<size_t>(separator + 1 - path)) {
         return false;
     }
-    memcpy(separator + 1, name, nameSize);
+    wmemcpy(separator + 1, name, nameSize);
     return true;
 }
 
 // Writes text to the file name beside the probe, complete or not at all: it appears
 // under its name only once written.
-bool WriteBesideProbe(const char* name, const char* text)
+bool WriteBesideProbe(const wchar_t* name, const char* text)
 {
-    char temporary[MAX_PATH] = "";
-    char path[MAX_PATH] = "";
-    if (!PathBesideProbe("probe.tmp", temporary) || !PathBesideProbe(name, path)) {
+    wchar_t temporary[MAX_PATH] = L"";
+    wchar_t path[MAX_PATH] = L"";
+    if (!PathBesideProbe(L"probe.tmp", temporary) || !PathBesideProbe(name, path)) {
         return false;
     }
-    FILE* file = fopen(temporary, "wb");
+    FILE* file = _wfopen(temporary, L"wb");
     if (file == nullptr) {
         return false;
     }
@@ -100,7 +127,7 @@ bool WriteBesideProbe(const char* name, const char* text)
     if (fclose(file) != 0 || !written) {
         return false;
     }
-    return MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 void WriteToStandardHandle(DWORD which, const char* text)
@@ -118,25 +145,28 @@ int main()
     char token[MAX_PATH] = "";
     GetEnvironmentVariableA("BRIXHOLD_PROBE_TOKEN", token, MAX_PATH);
 
-    STARTUPINFOA startupInfo = {};
+    STARTUPINFOW startupInfo = {};
     startupInfo.cb = sizeof startupInfo;
-    GetStartupInfoA(&startupInfo);
+    GetStartupInfoW(&startupInfo);
+    static char title[4 * MAX_PATH];
     char inheritedText[64];
     const char* inherited = ReadThroughInheritedHandle(inheritedText);
+    static char longDirectory[4 * MAX_PATH];
 
-    static char record[6 * MAX_PATH + 256];
+    static char record[10 * MAX_PATH + 256];
     const int length = snprintf(record, sizeof record,
-             "command-line=%s\ncurrent-directory=%s\nconsole=%s\n"
+             "command-line=%s\ncurrent-directory=%s\ncurrent-directory-long=%s\nconsole=%s\n"
              "stdin=%s\nstdout=%s\nstderr=%s\n"
              "startup-flags=%lu\nshow-window=%u\ntitle=%s\n"
              "token=%s\ninherited-handle=%s\n",
-             GetCommandLineA(), directory, HasConsole() ? "yes" : "no",
+             GetCommandLineA(), directory, LongCurrentDirectory(longDirectory),
+             HasConsole() ? "yes" : "no",
              HandleKind(STD_INPUT_HANDLE), HandleKind(STD_OUTPUT_HANDLE),
              HandleKind(STD_ERROR_HANDLE), startupInfo.dwFlags, startupInfo.wShowWindow,
-             startupInfo.lpTitle == nullptr ? "(null)" : startupInfo.lpTitle,
+             startupInfo.lpTitle == nullptr ? "(null)" : Utf8(startupInfo.lpTitle, title),
              token, inherited);
     if (length < 0 || static_cast<size_t>(length) >= sizeof record ||
-        !WriteBesideProbe("probe.txt", record)) {
+        !WriteBesideProbe(L"probe.txt", record)) {
         return 2;
     }
     WriteToStandardHandle(STD_OUTPUT_HANDLE, "probe wrote to its standard output\r\n");
@@ -149,5 +179,5 @@ int main()
     while (GetFileAttributesA(waitFor) == INVALID_FILE_ATTRIBUTES) {
         Sleep(20);
     }
-    return WriteBesideProbe("probe-done.txt", "released\n") ? 0 : 2;
+    return WriteBesideProbe(L"probe-done.txt", "released\n") ? 0 : 2;
 }

@@ -1,0 +1,16 @@
+#ifndef BRIXHOLD_LAUNCHER_MODULEPATH_H
+#define BRIXHOLD_LAUNCHER_MODULEPATH_H
+
+// Which form of its own path the launcher goes by.
+
+#include "plan/LaunchPlan.h"
+
+// Builds the plan from modulePath, the launcher's path of length characters as
+// GetModuleFileNameA gave it in the ANSI code page (length is MaxPath when it was cut
+// short, and it may then be unterminated). That path is taken when it is the real one
+// and its plan fits; otherwise the plan comes from the long or short (8.3) forms of the
+// real path that Windows holds in UTF-16, whichever the code page shows exactly and fits.
+LaunchPlanResult BuildLaunchPlanFromModulePath(const char* modulePath, unsigned long length,
+                                               LaunchPlan* plan);
+
+#endif
