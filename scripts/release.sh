@@ -6,15 +6,21 @@
 # Authenticode (SHA-256) before it is packed.
 #
 # Usage: release.sh [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]
-# The PFX password is the content of --password-file FILE, else of the environment
-# variable BRIXHOLD_SIGN_PASSWORD; never an argument, which any user of the machine can
-# read in the process list. --timestamp adds an RFC 3161 time stamp from the server at
-# URL.
+# The PFX password is the content of --password-file FILE (one line, a CR before its end
+# dropped), else of the environment variable BRIXHOLD_SIGN_PASSWORD, which is taken out
+# of the environment at once; never an argument, which any user of the machine can read
+# in the process list. --timestamp adds an RFC 3161 time stamp from the server at URL.
 #
 # The same commit gives the same archive wherever it is checked out: every entry has the
 # time SOURCE_DATE_EPOCH, or else that of the HEAD commit, fixed permissions and no
 # owner, in a fixed order. A run that fails leaves dist/ as it was.
 set -euo pipefail
+
+# Every program the release runs (apt, cmake, make, the compilers, zip) would inherit
+# the password, and could leave it in a log or a core dump: it is kept in this shell only.
+environmentPassword=${BRIXHOLD_SIGN_PASSWORD-} passwordInEnvironment=${BRIXHOLD_SIGN_PASSWORD+set}
+unset BRIXHOLD_SIGN_PASSWORD
+
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 
@@ -84,8 +90,10 @@ if [ -n "$pfx" ]; then
     if [ -n "$passwordFile" ]; then
         [ -f "$passwordFile" ] || Fail "no password file $passwordFile"
         password=$(<"$passwordFile")
-    elif [ -n "${BRIXHOLD_SIGN_PASSWORD+set}" ]; then
-        password=$BRIXHOLD_SIGN_PASSWORD
+        # A file saved on Windows ends its line in CR LF.
+        password=${password%$'\r'}
+    elif [ -n "$passwordInEnvironment" ]; then
+        password=$environmentPassword
     else
         Fail "no password for $pfx: give --password-file FILE or set BRIXHOLD_SIGN_PASSWORD"
     fi

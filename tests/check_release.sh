@@ -6,11 +6,12 @@
 #              with its commit time and one with SOURCE_DATE_EPOCH set to that time, give
 #              the same bytes; the archive holds what it should, as it should.
 #   signed     Signed with a throwaway certificate made here, the password coming from
-#              a file and from the environment: the executable verifies against the
+#              a file, from a file saved with CR LF beside the sources (which git does
+#              not track) and from the environment: the executable verifies against the
 #              certificate, with SHA-256, is the unsigned one once the signature is
 #              removed, passes the executable check, and the password is on no command
-#              line. The signed executable is left in WORK_DIR/signed/ for a real run
-#              under Wine.
+#              line and in the environment of none of the programs release.sh runs. The
+#              signed executable is left in WORK_DIR/signed/ for a real run under Wine.
 #   bad_input  Each bad invocation, and a step failing late, prints one line naming the
 #              problem, exits non-zero and leaves dist/ as it was.
 # Usage: check_release.sh CASE SOURCE_DIR WORK_DIR OBJDUMP
@@ -151,21 +152,27 @@ Case_signed() {
     local password
     password=$(<"$signer/password")
 
-    # The signing tools, wrapped to write down their command lines.
+    # A password file saved on Windows, kept beside the sources as the README shows.
+    printf '%s\r\n' "$password" >"$tree/pfx-password.txt"
+
+    # The signing tools, wrapped to write down their command lines; they and the other
+    # programs release.sh runs write down their environment.
     rm -rf "$tools"
     mkdir -p "$tools"
-    local tool
-    for tool in osslsigncode openssl; do
-        printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/command-lines"\nexec %s "$@"\n' \
-            "$tools" "$(command -v "$tool")" >"$tools/$tool"
+    local tool wrapped=(osslsigncode openssl dpkg-query cmake zip sha256sum)
+    for tool in "${wrapped[@]}"; do
+        printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/command-lines"\n{ echo "== %s"; env; } >>"%s/environments"\nexec %s "$@"\n' \
+            "$tools" "$tool" "$tools" "$(command -v "$tool")" >"$tools/$tool"
         chmod +x "$tools/$tool"
     done
 
     local source_of_password signed=$work/signed-unpacked
-    for source_of_password in file environment; do
+    for source_of_password in file crlf-file environment; do
         case $source_of_password in
             file) PATH=$tools:$PATH Release "$tree" --sign "$signer/signer.pfx" \
                       --password-file "$signer/password" ;;
+            crlf-file) PATH=$tools:$PATH Release "$tree" --sign "$signer/signer.pfx" \
+                           --password-file pfx-password.txt ;;
             environment) PATH=$tools:$PATH BRIXHOLD_SIGN_PASSWORD=$password \
                              Release "$tree" --sign "$signer/signer.pfx" ;;
         esac
@@ -189,6 +196,12 @@ Case_signed() {
     grep -q '^sign ' "$tools/command-lines" || Fail "osslsigncode was not run through its wrapper"
     if grep -qF "$password" "$tools/command-lines"; then
         Fail "the password is on a command line: $(grep -F "$password" "$tools/command-lines")"
+    fi
+    for tool in "${wrapped[@]}"; do
+        grep -qx "== $tool" "$tools/environments" || Fail "$tool was not run through its wrapper"
+    done
+    if grep -qF "$password" "$tools/environments"; then
+        Fail "the password is in the environment of: $(awk -v p="$password" '/^== / { tool = $2 } index($0, p) { print tool }' "$tools/environments" | sort -u | tr '\n' ' ')"
     fi
 
     mkdir -p "$work/signed"
