@@ -14,6 +14,9 @@
 #              signed executable is left in WORK_DIR/signed/ for a real run under Wine.
 #   bad_input  Each bad invocation, and a step failing late, prints one line naming the
 #              problem, exits non-zero and leaves dist/ as it was.
+#   dirty_tree A working tree whose tracked files differ from the commit, each way it can,
+#              is refused with one line and nothing in dist/; with --allow-dirty it is
+#              released as it is.
 # Usage: check_release.sh CASE SOURCE_DIR WORK_DIR OBJDUMP
 # "signed" compares with the unsigned archive that "archive" leaves in WORK_DIR.
 set -euo pipefail
@@ -281,6 +284,42 @@ Case_bad_input() {
         [[ $printed == "$expected"* ]] || Fail "$row: printed [$printed], not [$expected...]"
         [ "$(DistState)" = "$before" ] || Fail "$row: dist/ changed: $(ls -A "$tree/dist")"
     done
+}
+
+Case_dirty_tree() {
+    local tree=$work/dirty
+    NewTree "$tree" "$commitTime"
+
+    # HOW THE TREE DIFFERS FROM ITS COMMIT | COMMANDS RUN IN IT | THE LINE PRINTED BEGINS
+    local cases=(
+        "a tracked file edited|echo edited >>README.md|uncommitted changes to README.md: commit them, or give --allow-dirty"
+        "the edit staged|echo edited >>README.md; git add README.md|uncommitted changes to README.md: "
+        "a tracked file removed|rm LICENSE|uncommitted changes to LICENSE: "
+        "a new file staged|echo new >NEWS; git add NEWS|uncommitted changes to NEWS: "
+        "two files edited|echo edited >>LICENSE; echo edited >>README.md|uncommitted changes to LICENSE and 1 other file: "
+    )
+    local row how commands expected printed
+    for row in "${cases[@]}"; do
+        IFS='|' read -r how commands expected <<<"$row"
+        git -C "$tree" reset -q --hard
+        git -C "$tree" clean -q -f
+        (cd "$tree" && eval "$commands")
+        Release "$tree"
+        printed=$(cat "$tree.out")
+        [ "$status" -ne 0 ] || Fail "$how: exit status 0"
+        [ "$(wc -l <"$tree.out")" -eq 1 ] || Fail "$how: printed not one line but [$printed]"
+        [[ $printed == "release.sh: $expected"* ]] || Fail "$how: printed [$printed], not [release.sh: $expected...]"
+        [ -z "$(ls -A "$tree/dist" 2>/dev/null)" ] || Fail "$how: dist/ holds $(ls -A "$tree/dist")"
+    done
+
+    # Asked for, the working tree is released as it is.
+    git -C "$tree" reset -q --hard
+    echo "edited for this release" >>"$tree/README.md"
+    Release "$tree" --allow-dirty
+    [ "$status" -eq 0 ] || { Fail "with --allow-dirty: $(cat "$tree.out")"; return; }
+    Unpack "$tree/dist/$name.zip" "$work/dirty-unpacked"
+    cmp "$work/dirty-unpacked/$name/README.md" "$tree/README.md" ||
+        Fail "with --allow-dirty: the archive's README.md is not the edited one"
 }
 
 if ! declare -F "Case_$case" >/dev/null; then
