@@ -58,24 +58,46 @@ BinfmtI386Rule=":$BinfmtI386Entry:M::\\x7fELF\\x01\\x01\\x01\\x00\\x00\\x00\\x00
 # Wine dies at start under the qemu of Debian 12 (7.2); that of bookworm-backports works.
 QemuLeastVersion=1:10
 
-# Whether this host runs a 32-bit x86 Linux program: a 93-byte static executable that
-# does nothing but exit with status 42.
+# A 93-byte static 32-bit x86 executable that does nothing but exit with status 42.
+Write32BitProgram() {
+    printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00' # 32-bit, LSB
+    printf '\x02\x00\x03\x00\x01\x00\x00\x00'                         # EXEC, i386
+    printf '\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' # entry
+    printf '\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00'         # one program header
+    printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08' # LOAD all
+    printf '\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00' # 93 bytes, r-x
+    printf '\x31\xdb\xb3\x2a\x31\xc0\x40\xcd\x80' # ebx = 42; eax = 1 (exit); int 0x80
+}
+
+# Whether the program that WRITER prints runs from the folder DIR and exits with status
+# 42. Returns 0 when it does, 1 when it does not (the kernel refuses it, or it fails),
+# and 2 when DIR lets no program run at all (a noexec mount), which says nothing about
+# the program. Bash gives 126 both for a folder that may not run programs (EACCES) and
+# for a program the kernel refuses (ENOEXEC), and words them by the locale: a shell
+# script beside the program, which any kernel runs, tells the two apart.
+# Usage: ProgramRuns DIR WRITER
+ProgramRuns() {
+    local dir=$1 writer=$2 scratch status=0
+    mkdir -p "$dir" && scratch=$(mktemp -d "$dir/program-runs.XXXXXX") || return 2
+    "$writer" >"$scratch/program"
+    printf '#!/bin/sh\nexit 42\n' >"$scratch/script"
+    chmod +x "$scratch/program" "$scratch/script"
+    "$scratch/program" 2>/dev/null || status=$?
+    if [ "$status" -ne 42 ]; then
+        status=1
+        "$scratch/script" 2>/dev/null || [ $? -eq 42 ] || status=2
+    else
+        status=0
+    fi
+    rm -rf "$scratch"
+    return "$status"
+}
+
+# Whether this host runs a 32-bit x86 Linux program, tried in the folder DIR (the build
+# folder: TMPDIR may well be mounted noexec). Returns as ProgramRuns.
+# Usage: Runs32BitPrograms DIR
 Runs32BitPrograms() {
-    local program status=0
-    program=$(mktemp)
-    {
-        printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00' # 32-bit, LSB
-        printf '\x02\x00\x03\x00\x01\x00\x00\x00'                         # EXEC, i386
-        printf '\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' # entry
-        printf '\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00'         # one program header
-        printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08' # LOAD all
-        printf '\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00' # 93 bytes, r-x
-        printf '\x31\xdb\xb3\x2a\x31\xc0\x40\xcd\x80' # ebx = 42; eax = 1 (exit); int 0x80
-    } >"$program"
-    chmod +x "$program"
-    "$program" 2>/dev/null || status=$?
-    rm -f "$program"
-    [ "$status" -eq 42 ]
+    ProgramRuns "$1" Write32BitProgram
 }
 
 # The files apt reads its sources from, in the order it reads them.
@@ -245,11 +267,19 @@ RegisterI386Emulator() {
 # Makes the shipped 32-bit build runnable: 32-bit Wine, and where the kernel refuses
 # 32-bit programs, qemu through binfmt_misc. Prints one line saying how 32-bit programs
 # run, or why they cannot, in which case the win32 real runs skip themselves. Each step
-# is skipped when already done. A failed step ends the calling script.
+# is skipped when already done. A failed step ends the calling script. DIR is where the
+# test program is written: a folder that must let programs run, the build folder.
+# Usage: Enable32BitWindowsPrograms DIR
 Enable32BitWindowsPrograms() {
+    local dir=$1 runs=0
     # shellcheck source=/dev/null
     . /etc/os-release
-    if ! Runs32BitPrograms; then
+    Runs32BitPrograms "$dir" || runs=$?
+    if [ "$runs" -eq 2 ]; then
+        echo "Cannot tell whether 32-bit programs run here: no program may run from $dir (mounted noexec?), so nothing is set up for them"
+        return 0
+    fi
+    if [ "$runs" -ne 0 ]; then
         if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
             echo "32-bit programs cannot run here (the kernel refuses them and this user is not root): the win32 real runs are skipped"
             return 0
@@ -260,7 +290,7 @@ Enable32BitWindowsPrograms() {
         fi
         InstallQemuUserStatic
         RunStep "registering qemu-i386-static with binfmt_misc" RegisterI386Emulator
-        RunStep "running a 32-bit program through $BinfmtMisc/$BinfmtI386Entry" Runs32BitPrograms
+        RunStep "running a 32-bit program through $BinfmtMisc/$BinfmtI386Entry" Runs32BitPrograms "$dir"
     fi
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         echo "Adding the i386 architecture"

@@ -10,6 +10,12 @@
 #                     lists cannot be updated.
 #   binfmt            The qemu-i386 entry is registered once, binfmt_misc mounted first
 #                     when it is not.
+#   program_runs      Whether a program runs, told apart from whether the folder lets
+#                     any program run, in an ordinary folder and on a noexec mount; a
+#                     noexec TMPDIR does not change the answer.
+#   set_up_32_bit     The whole set-up with a noexec TMPDIR says how this host runs
+#                     32-bit programs and installs nothing; with a noexec build folder it
+#                     says it cannot tell, and installs nothing.
 # Usage: check_setup.sh CASE SOURCE_DIR WORK_DIR
 # Exits 0 when the case passes, 1 when it fails, 77 when this host cannot run it.
 set -euo pipefail
@@ -69,6 +75,25 @@ SourceSetUp() {
 # The files under DIR with their SHA-256 sums.
 TreeState() {
     (cd "$1" && find . -type f -exec sha256sum {} + | sort)
+}
+
+# Mounts a small tmpfs with noexec on the folder DIR, until the case ends.
+# Usage: MountNoexec DIR
+MountNoexec() {
+    mkdir -p "$1"
+    mount -t tmpfs -o noexec,size=1m brixhold-noexec "$1" 2>"$work/mount.err" ||
+        Skip "no noexec folder to run programs from: mounting a tmpfs failed: $(cat "$work/mount.err")"
+    mounted=$1
+    trap 'umount "$mounted"' EXIT
+}
+
+# Whether this host runs 32-bit x86 programs, by another program than the set-up's: the
+# 32-bit Wine loader, when it is installed.
+Truth32Bit() {
+    local loader=/usr/lib/wine/wine
+    [ "$(od -An -tx1 -j4 -N1 "$loader" 2>/dev/null | tr -d ' ')" = 01 ] ||
+        Skip "no 32-bit program ($loader) to tell whether this host runs them"
+    if "$loader" --version >/dev/null 2>&1; then truth=0; else truth=1; fi
 }
 
 # Lays out the cases read from standard input in WORK_DIR/cases/N: the lines
@@ -326,10 +351,100 @@ Case_binfmt() {
     done
 }
 
+# A program for a machine that no kernel runs: refused with ENOEXEC.
+WriteRefusedProgram() {
+    Write32BitProgram | head -c 18
+    printf '\xff\xff' # e_machine
+    Write32BitProgram | tail -c +21
+}
+
+WriteFailingProgram() {
+    printf '#!/bin/sh\nexit 3\n'
+}
+
+Case_program_runs() {
+    mkdir -p "$work"
+    SourceSetUp
+    Truth32Bit
+    local noexec=$work/noexec
+    MountNoexec "$noexec"
+    local ordinary=$work/ordinary
+    # NAME | FOLDER | TMPDIR | PROGRAM | ANSWER (truth: what the Wine loader says)
+    local cases=(
+        "a 32-bit program|$ordinary|-|Write32BitProgram|truth"
+        "a 32-bit program, TMPDIR mounted noexec|$ordinary|$noexec|Write32BitProgram|truth"
+        "a program the kernel refuses|$ordinary|-|WriteRefusedProgram|1"
+        "a program that fails|$ordinary|-|WriteFailingProgram|1"
+        "a 32-bit program in a noexec folder|$noexec/build|-|Write32BitProgram|2"
+        "a refused program in a noexec folder|$noexec/build|-|WriteRefusedProgram|2"
+    )
+    local row name folder tmp writer expected status
+    for row in "${cases[@]}"; do
+        IFS='|' read -r name folder tmp writer expected <<<"$row"
+        [ "$expected" != truth ] || expected=$truth
+        status=0
+        if [ "$tmp" = - ]; then
+            ProgramRuns "$folder" "$writer" || status=$?
+        else
+            TMPDIR=$tmp ProgramRuns "$folder" "$writer" || status=$?
+        fi
+        [ "$status" -eq "$expected" ] || Fail "$name: answered $status, not $expected"
+        [ -z "$(ls -A "$folder")" ] || Fail "$name: left $(ls -A "$folder") in $folder"
+    done
+    # What Enable32BitWindowsPrograms asks.
+    status=0
+    TMPDIR=$noexec Runs32BitPrograms "$ordinary" || status=$?
+    [ "$status" -eq "$truth" ] || Fail "Runs32BitPrograms with a noexec TMPDIR: answered $status, not $truth"
+}
+
+Case_set_up_32_bit() {
+    mkdir -p "$work"
+    Truth32Bit
+    [ "$truth" -eq 0 ] || Skip "this host does not run 32-bit programs itself: the set-up would install qemu"
+    local noexec=$work/noexec
+    MountNoexec "$noexec"
+    FakeTools
+    SourceSetUp
+    # The machine's own state, which the set-up must leave as it is.
+    mkdir -p "$BRIXHOLD_APT_DIR/sources.list.d" "$BRIXHOLD_BINFMT_MISC"
+    printf '%s\n' "Types: deb" "URIs: https://mirror.example/debian" "Suites: bookworm" \
+        "Components: main" >"$BRIXHOLD_APT_DIR/sources.list.d/debian.sources"
+    : >"$BRIXHOLD_BINFMT_MISC/register"
+    local before
+    before=$(TreeState "$work/apt")
+    # NAME | BUILD FOLDER | TMPDIR | THE LINE PRINTED LAST
+    local cases=(
+        "TMPDIR mounted noexec|$work/build|$noexec|32-bit programs run natively"
+        "the build folder mounted noexec|$noexec/build|-|Cannot tell whether 32-bit programs run here: no program may run from $noexec/build (mounted noexec?), so nothing is set up for them"
+    )
+    local row name folder tmp expected status
+    for row in "${cases[@]}"; do
+        IFS='|' read -r name folder tmp expected <<<"$row"
+        : >"$work/calls"
+        status=0
+        if [ "$tmp" = - ]; then
+            (Enable32BitWindowsPrograms "$folder") >"$work/out" 2>&1 || status=$?
+        else
+            (TMPDIR=$tmp Enable32BitWindowsPrograms "$folder") >"$work/out" 2>&1 || status=$?
+        fi
+        [ "$status" -eq 0 ] || Fail "$name: exit status $status: $(cat "$work/out")"
+        [ "$(tail -n 1 "$work/out")" = "$expected" ] ||
+            Fail "$name: printed [$(cat "$work/out")], not [... $expected]"
+        # wine32:i386 may yet be missing from a fresh machine; nothing else may be done.
+        if grep -v '^apt-get update -qq$' "$work/calls" | grep -qv 'apt-get install .* wine32:i386$'; then
+            Fail "$name: ran [$(cat "$work/calls")]"
+        fi
+        [ "$(TreeState "$work/apt")" = "$before" ] || Fail "$name: changed the apt folder"
+        [ ! -s "$BRIXHOLD_BINFMT_MISC/register" ] || Fail "$name: registered [$(cat "$BRIXHOLD_BINFMT_MISC/register")]"
+    done
+}
+
 if ! declare -F "Case_$case" >/dev/null; then
     echo "unknown case $case" >&2
     exit 2
 fi
+# A noexec mount left by a run that was killed.
+if mountpoint -q "$work/noexec"; then umount "$work/noexec"; fi
 rm -rf "$work"
 mkdir -p "$work"
 "Case_$case"
