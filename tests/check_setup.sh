@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the set-up of scripts/prerequisites.sh against sample apt
+# Checks the set-up of scripts/prerequisites.sh and scripts/wine.sh against sample apt
 # trees, a sample binfmt_misc folder and wrapped system tools, all under WORK_DIR: the
 # machine's own apt sources, package lists and binfmt_misc entries are never touched.
 # Cases:
@@ -16,6 +16,7 @@
 #   set_up_32_bit     The whole set-up with a noexec TMPDIR says how this host runs
 #                     32-bit programs and installs nothing; with a noexec build folder it
 #                     says it cannot tell, and installs nothing.
+#   wine_prefix       A new Wine prefix is made without Wine's Mono and Gecko dialogs.
 # Usage: check_setup.sh CASE SOURCE_DIR WORK_DIR
 # Exits 0 when the case passes, 1 when it fails, 77 when this host cannot run it.
 set -euo pipefail
@@ -437,6 +438,28 @@ Case_set_up_32_bit() {
         [ "$(TreeState "$work/apt")" = "$before" ] || Fail "$name: changed the apt folder"
         [ ! -s "$BRIXHOLD_BINFMT_MISC/register" ] || Fail "$name: registered [$(cat "$BRIXHOLD_BINFMT_MISC/register")]"
     done
+}
+
+Case_wine_prefix() {
+    mkdir -p "$work"
+    # shellcheck source=/dev/null
+    source "$source/scripts/wine.sh"
+    WineServer=true
+    export WINEPREFIX=$work/prefix
+    rm -rf "$WINEPREFIX"
+    # A Wine loader that writes down how it was run, and makes the prefix.
+    cat >"$work/wine" <<EOF
+#!/bin/sh
+echo "WINEDLLOVERRIDES=\${WINEDLLOVERRIDES-(not set)} \$*" >>"$work/calls"
+mkdir -p "\$WINEPREFIX"
+EOF
+    chmod +x "$work/wine"
+    : >"$work/calls"
+    local expected="WINEDLLOVERRIDES=mscoree,mshtml= wineboot.exe --init"
+    EnsureWinePrefix "$work/wine"
+    [ "$(cat "$work/calls")" = "$expected" ] || Fail "the prefix was made by [$(cat "$work/calls")], not [$expected]"
+    EnsureWinePrefix "$work/wine"
+    [ "$(cat "$work/calls")" = "$expected" ] || Fail "a prefix that is there was made again: [$(cat "$work/calls")]"
 }
 
 if ! declare -F "Case_$case" >/dev/null; then
