@@ -100,7 +100,7 @@ Runs32BitPrograms() {
     ProgramRuns "$1" Write32BitProgram
 }
 
-# The files apt reads its sources from, in the order it reads them.
+# The files apt reads its sources from.
 AptSourceFiles() {
     local file
     for file in "$AptDir/sources.list" "$AptDir"/sources.list.d/*.list "$AptDir"/sources.list.d/*.sources; do
