@@ -231,7 +231,7 @@ AddBackportsSource() {
         echo "Suites: $backports"
         echo "Components: main"
         [ "$keyring" = - ] || echo "Signed-By: $keyring"
-    } | AsRoot tee "$file" >/dev/null
+    } | AsRoot tee "$file" >/dev/null || return 1
     echo "Added the apt source $backports (mirror $mirror)"
     if ! AsRoot apt-get update -qq; then
         AsRoot rm -f "$file"
