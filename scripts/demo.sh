@@ -10,7 +10,7 @@ source scripts/prerequisites.sh
 source scripts/wine.sh
 
 InstallMissingPackages "${BuildPackages[@]}" "${WinePackages[@]}"
-Enable32BitWindowsPrograms
+Enable32BitWindowsPrograms build
 
 # The shipped 32-bit build where this host can run it, else the x86_64 build of the same
 # source.

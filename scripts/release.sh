@@ -5,20 +5,28 @@
 # prints the archive's path and SHA-256. With --sign, Brixhold.exe is signed with
 # Authenticode (SHA-256) before it is packed.
 #
-# Usage: release.sh [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]
-# The PFX password is the content of --password-file FILE, else of the environment
-# variable BRIXHOLD_SIGN_PASSWORD; never an argument, which any user of the machine can
-# read in the process list. --timestamp adds an RFC 3161 time stamp from the server at
-# URL.
+# Usage: release.sh [--allow-dirty] [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]
+# The PFX password is the content of --password-file FILE (one line, a CR before its end
+# dropped), else of the environment variable BRIXHOLD_SIGN_PASSWORD, which is taken out
+# of the environment at once; never an argument, which any user of the machine can read
+# in the process list. --timestamp adds an RFC 3161 time stamp from the server at URL.
 #
 # The same commit gives the same archive wherever it is checked out: every entry has the
 # time SOURCE_DATE_EPOCH, or else that of the HEAD commit, fixed permissions and no
-# owner, in a fixed order. A run that fails leaves dist/ as it was.
+# owner, in a fixed order. A working tree whose tracked files differ from the commit is
+# refused, as its archive would pass for the commit's, unless --allow-dirty is given. A
+# run that fails leaves dist/ as it was.
 set -euo pipefail
+
+# Every program the release runs (apt, cmake, make, the compilers, zip) would inherit
+# the password, and could leave it in a log or a core dump: it is kept in this shell only.
+environmentPassword=${BRIXHOLD_SIGN_PASSWORD-} passwordInEnvironment=${BRIXHOLD_SIGN_PASSWORD+set}
+unset BRIXHOLD_SIGN_PASSWORD
+
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 
-Usage="usage: release.sh [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]"
+Usage="usage: release.sh [--allow-dirty] [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]"
 build=build/release
 log=$build/release.log
 
@@ -48,9 +56,10 @@ PrintPassword() {
     printf '%s\n' "$password"
 }
 
-pfx='' passwordFile='' timestampUrl=''
+pfx='' passwordFile='' timestampUrl='' allowDirty=''
 while [ $# -gt 0 ]; do
     case $1 in
+        --allow-dirty) allowDirty=yes; shift; continue ;;
         --sign) what='a PFX file' ;;
         --password-file) what='a file' ;;
         --timestamp) what='a URL' ;;
@@ -77,6 +86,23 @@ else
         Fail "no time for the archive's entries: set SOURCE_DATE_EPOCH outside a git checkout"
 fi
 
+# Changes to the files git tracks, staged or not; files it does not track (a PFX file
+# kept beside the sources, say) are not part of the release.
+if [ -z "$allowDirty" ] && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    changes=$(git status --porcelain --untracked-files=no) ||
+        Fail "cannot tell whether the working tree has uncommitted changes"
+    if [ -n "$changes" ]; then
+        count=$(wc -l <<<"$changes")
+        first=$(head -n 1 <<<"$changes" | cut -c 4-)
+        case $count in
+            1) ;;
+            2) first+=" and 1 other file" ;;
+            *) first+=" and $((count - 1)) other files" ;;
+        esac
+        Fail "uncommitted changes to $first: commit them, or give --allow-dirty to release the working tree as it is"
+    fi
+fi
+
 InstallMissingPackages "${BuildPackages[@]}" "${ReleasePackages[@]}"
 
 if [ -n "$pfx" ]; then
@@ -84,8 +110,10 @@ if [ -n "$pfx" ]; then
     if [ -n "$passwordFile" ]; then
         [ -f "$passwordFile" ] || Fail "no password file $passwordFile"
         password=$(<"$passwordFile")
-    elif [ -n "${BRIXHOLD_SIGN_PASSWORD+set}" ]; then
-        password=$BRIXHOLD_SIGN_PASSWORD
+        # A file saved on Windows ends its line in CR LF.
+        password=${password%$'\r'}
+    elif [ -n "$passwordInEnvironment" ]; then
+        password=$environmentPassword
     else
         Fail "no password for $pfx: give --password-file FILE or set BRIXHOLD_SIGN_PASSWORD"
     fi

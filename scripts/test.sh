@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 
 InstallMissingPackages "${BuildPackages[@]}" "${WinePackages[@]}" "${ReleasePackages[@]}"
-Enable32BitWindowsPrograms
+Enable32BitWindowsPrograms build
 
 presets=(native sanitize win32 win64)
 for preset in "${presets[@]}"; do

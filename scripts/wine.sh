@@ -14,9 +14,11 @@ LayOutMedium() {
 
 # Creates $WINEPREFIX with the Wine loader LOADER unless it is there, and waits until
 # Wine's own start-up processes have ended; the first start takes several seconds.
+# Without Mono (mscoree) and Gecko (mshtml), Wine does not offer to install them: in a
+# desktop session its dialogs would wait for an answer until the caller's time-out.
 # Usage: EnsureWinePrefix LOADER
 EnsureWinePrefix() {
     [ -d "$WINEPREFIX" ] && return 0
-    "$1" wineboot.exe --init >/dev/null 2>&1
+    WINEDLLOVERRIDES=mscoree,mshtml= "$1" wineboot.exe --init >/dev/null 2>&1
     "$WineServer" -w
 }

@@ -6,13 +6,17 @@
 #              with its commit time and one with SOURCE_DATE_EPOCH set to that time, give
 #              the same bytes; the archive holds what it should, as it should.
 #   signed     Signed with a throwaway certificate made here, the password coming from
-#              a file and from the environment: the executable verifies against the
+#              a file, from a file saved with CR LF beside the sources (which git does
+#              not track) and from the environment: the executable verifies against the
 #              certificate, with SHA-256, is the unsigned one once the signature is
 #              removed, passes the executable check, and the password is on no command
-#              line. The signed executable is left in WORK_DIR/signed/ for a real run
-#              under Wine.
+#              line and in the environment of none of the programs release.sh runs. The
+#              signed executable is left in WORK_DIR/signed/ for a real run under Wine.
 #   bad_input  Each bad invocation, and a step failing late, prints one line naming the
 #              problem, exits non-zero and leaves dist/ as it was.
+#   dirty_tree A working tree whose tracked files differ from the commit, each way it can,
+#              is refused with one line and nothing in dist/; with --allow-dirty it is
+#              released as it is.
 # Usage: check_release.sh CASE SOURCE_DIR WORK_DIR OBJDUMP
 # "signed" compares with the unsigned archive that "archive" leaves in WORK_DIR.
 set -euo pipefail
@@ -151,21 +155,27 @@ Case_signed() {
     local password
     password=$(<"$signer/password")
 
-    # The signing tools, wrapped to write down their command lines.
+    # A password file saved on Windows, kept beside the sources as the README shows.
+    printf '%s\r\n' "$password" >"$tree/pfx-password.txt"
+
+    # The signing tools, wrapped to write down their command lines; they and the other
+    # programs release.sh runs write down their environment.
     rm -rf "$tools"
     mkdir -p "$tools"
-    local tool
-    for tool in osslsigncode openssl; do
-        printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/command-lines"\nexec %s "$@"\n' \
-            "$tools" "$(command -v "$tool")" >"$tools/$tool"
+    local tool wrapped=(osslsigncode openssl dpkg-query cmake zip sha256sum)
+    for tool in "${wrapped[@]}"; do
+        printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/command-lines"\n{ echo "== %s"; env; } >>"%s/environments"\nexec %s "$@"\n' \
+            "$tools" "$tool" "$tools" "$(command -v "$tool")" >"$tools/$tool"
         chmod +x "$tools/$tool"
     done
 
     local source_of_password signed=$work/signed-unpacked
-    for source_of_password in file environment; do
+    for source_of_password in file crlf-file environment; do
         case $source_of_password in
             file) PATH=$tools:$PATH Release "$tree" --sign "$signer/signer.pfx" \
                       --password-file "$signer/password" ;;
+            crlf-file) PATH=$tools:$PATH Release "$tree" --sign "$signer/signer.pfx" \
+                           --password-file pfx-password.txt ;;
             environment) PATH=$tools:$PATH BRIXHOLD_SIGN_PASSWORD=$password \
                              Release "$tree" --sign "$signer/signer.pfx" ;;
         esac
@@ -189,6 +199,12 @@ Case_signed() {
     grep -q '^sign ' "$tools/command-lines" || Fail "osslsigncode was not run through its wrapper"
     if grep -qF "$password" "$tools/command-lines"; then
         Fail "the password is on a command line: $(grep -F "$password" "$tools/command-lines")"
+    fi
+    for tool in "${wrapped[@]}"; do
+        grep -qx "== $tool" "$tools/environments" || Fail "$tool was not run through its wrapper"
+    done
+    if grep -qF "$password" "$tools/environments"; then
+        Fail "the password is in the environment of: $(awk -v p="$password" '/^== / { tool = $2 } index($0, p) { print tool }' "$tools/environments" | sort -u | tr '\n' ' ')"
     fi
 
     mkdir -p "$work/signed"
@@ -268,6 +284,42 @@ Case_bad_input() {
         [[ $printed == "$expected"* ]] || Fail "$row: printed [$printed], not [$expected...]"
         [ "$(DistState)" = "$before" ] || Fail "$row: dist/ changed: $(ls -A "$tree/dist")"
     done
+}
+
+Case_dirty_tree() {
+    local tree=$work/dirty
+    NewTree "$tree" "$commitTime"
+
+    # HOW THE TREE DIFFERS FROM ITS COMMIT | COMMANDS RUN IN IT | THE LINE PRINTED BEGINS
+    local cases=(
+        "a tracked file edited|echo edited >>README.md|uncommitted changes to README.md: commit them, or give --allow-dirty"
+        "the edit staged|echo edited >>README.md; git add README.md|uncommitted changes to README.md: "
+        "a tracked file removed|rm LICENSE|uncommitted changes to LICENSE: "
+        "a new file staged|echo new >NEWS; git add NEWS|uncommitted changes to NEWS: "
+        "two files edited|echo edited >>LICENSE; echo edited >>README.md|uncommitted changes to LICENSE and 1 other file: "
+    )
+    local row how commands expected printed
+    for row in "${cases[@]}"; do
+        IFS='|' read -r how commands expected <<<"$row"
+        git -C "$tree" reset -q --hard
+        git -C "$tree" clean -q -f
+        (cd "$tree" && eval "$commands")
+        Release "$tree"
+        printed=$(cat "$tree.out")
+        [ "$status" -ne 0 ] || Fail "$how: exit status 0"
+        [ "$(wc -l <"$tree.out")" -eq 1 ] || Fail "$how: printed not one line but [$printed]"
+        [[ $printed == "release.sh: $expected"* ]] || Fail "$how: printed [$printed], not [release.sh: $expected...]"
+        [ -z "$(ls -A "$tree/dist" 2>/dev/null)" ] || Fail "$how: dist/ holds $(ls -A "$tree/dist")"
+    done
+
+    # Asked for, the working tree is released as it is.
+    git -C "$tree" reset -q --hard
+    echo "edited for this release" >>"$tree/README.md"
+    Release "$tree" --allow-dirty
+    [ "$status" -eq 0 ] || { Fail "with --allow-dirty: $(cat "$tree.out")"; return; }
+    Unpack "$tree/dist/$name.zip" "$work/dirty-unpacked"
+    cmp "$work/dirty-unpacked/$name/README.md" "$tree/README.md" ||
+        Fail "with --allow-dirty: the archive's README.md is not the edited one"
 }
 
 if ! declare -F "Case_$case" >/dev/null; then
