@@ -1,6 +1,7 @@
 #include "launcher/Launcher.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "plan/LaunchPlan.h"
 #include "launcher/ModulePath.h"
@@ -20,6 +21,8 @@ const int ExitFailure = 1;
 
 // ERROR_FILE_NOT_FOUND: what Windows reports when it finds no program to start.
 const int ErrorFileNotFound = 2;
+// ERROR_BAD_PATHNAME: a path Windows cannot take as it is.
+const unsigned long ErrorBadPathName = 161;
 
 // Print one of the messages above, filled in, and give the failure status for the entry
 // routine to end with. Each line is flushed at once so that it is written out in full
@@ -75,13 +78,10 @@ bool SetupProgramExists(const char* setupPath)
 }
 
 // The setup program is started by its full path, so that Windows starts exactly the file
-// found beside the launcher and searches for none: given only the command line, it
-// would split the launcher's directory at a ';' and look in the current directory and
-// along the search path, and start whatever SETUP.EXE it found there. A DOS or 16-bit
-// Windows program can only be started by name, and so can any where the system cannot
-// tell the kind: SETUP.EXE, the first token of the command line, which Windows looks for
-// first in the launcher's own directory, where SetupProgramExists has found it. A file
-// that is no program is started by its path, and Windows says so.
+// found beside the launcher and searches for none. A DOS or 16-bit Windows program can
+// only be started by name, and so can any where the system cannot tell the kind: null,
+// and Windows takes SETUP.EXE, the first token of the command line. A file that is no
+// program is started by its path, and Windows says so.
 const char* SetupApplicationName(const LaunchPlan& plan)
 {
     unsigned long binaryType = 0;
@@ -99,13 +99,28 @@ const char* SetupApplicationName(const LaunchPlan& plan)
     return startedByName ? nullptr : plan.SetupPath;
 }
 
+// By name, Windows looks for SETUP.EXE along a list of directories separated by ';',
+// the launcher's first, where SetupProgramExists has found it. A ';' in the launcher's
+// directory would split it, and a SETUP.EXE in the current directory, along the search
+// path or in a folder named by a piece of the split could start instead. No byte of a
+// double-byte character is a ';'.
+bool CanStartByName(const LaunchPlan& plan)
+{
+    return strchr(plan.SourceDir, ';') == nullptr;
+}
+
 // The setup program runs in the source directory without the launcher's console; it
 // inherits none of the launcher's handles but does get its environment. The command line
 // is the same however it is started. On failure *error holds the platform's error
 // number, read before anything else can change it.
 bool StartSetup(LaunchPlan* plan, Kernel::ProcessInformation* process, unsigned long* error)
 {
-    if (!Kernel::CreateProcessA(SetupApplicationName(*plan), plan->CommandLine, false,
+    const char* const applicationName = SetupApplicationName(*plan);
+    if (applicationName == nullptr && !CanStartByName(*plan)) {
+        *error = ErrorBadPathName;
+        return false;
+    }
+    if (!Kernel::CreateProcessA(applicationName, plan->CommandLine, false,
                                 Kernel::DetachedProcess, nullptr, plan->SourceDir, process)) {
         *error = Kernel::GetLastError();
         return false;

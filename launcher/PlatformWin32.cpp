@@ -97,7 +97,7 @@ bool FindClose(Handle find)
 
 OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binaryType)
 {
-    // Windows XP and later.
+    // Windows 9x lacks it.
     const auto getBinaryType = Cast<decltype(::GetBinaryTypeA)>(KernelFunction("GetBinaryTypeA"));
     if (getBinaryType == nullptr) {
         return OptionalResult::Missing;

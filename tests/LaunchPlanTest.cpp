@@ -219,6 +219,9 @@ TEST(BuildLaunchPlan, RefusesAFolderNameEndingInABlankOrADot)
     }
     const std::string japaneseThenBlank = "C:\\" KATAKANA_SO " \\X.EXE";
     ExpectRefused(japaneseThenBlank.c_str(), Japanese, LaunchPlanResult::TrimmedFolderName);
+    // Refused as such, though the plan would not fit either.
+    const std::string tooLongAndTrimmed = "C:\\" + std::string(112, 'd') + " \\X.EXE";
+    ExpectRefused(tooLongAndTrimmed.c_str(), SingleByte, LaunchPlanResult::TrimmedFolderName);
     const BuiltCase built[] = {
         {"C:\\ t\\X.EXE ", "C:\\ t", "C:\\ t\\BRIXHOLD.INF", "C:\\ t\\SETUP.EXE",
          "SETUP.EXE -i C:\\ t\\BRIXHOLD.INF -s C:\\ t"},
@@ -230,6 +233,11 @@ TEST(BuildLaunchPlan, RefusesAFolderNameEndingInABlankOrADot)
     for (const BuiltCase& c : built) {
         ExpectBuilt(c, SingleByte);
     }
+    // A blank before a double-byte character does not end the folder name.
+    ExpectBuilt({"C:\\t " KATAKANA_SO "\\X.EXE", "C:\\t " KATAKANA_SO, "C:\\t " KATAKANA_SO "\\BRIXHOLD.INF",
+                 "C:\\t " KATAKANA_SO "\\SETUP.EXE",
+                 "SETUP.EXE -i C:\\t " KATAKANA_SO "\\BRIXHOLD.INF -s C:\\t " KATAKANA_SO},
+                Japanese);
     // In a code page whose lead bytes include 'A', "A." is one character, not a dot.
     const CodePage leadA = {{0x41, 0x41}};
     ExpectBuilt({"C:\\A.\\X.EXE", "C:\\A.", "C:\\A.\\BRIXHOLD.INF", "C:\\A.\\SETUP.EXE",
@@ -296,14 +304,18 @@ TEST(BuildLaunchPlan, AcceptsTheLongestPathAtADriveRoot)
 TEST(BuildLaunchPlan, ReadsNoFurtherThanAFullBufferWithoutTerminator)
 {
     const std::string endings[] = {"f", "\x83", KATAKANA_SO};
-    for (const std::string& ending : endings) {
-        SCOPED_TRACE(ending);
-        std::string bytes = "C:\\PKG\\";
-        bytes.append(MaxPath - bytes.size() - ending.size(), 'f');
-        bytes += ending;
-        const std::vector<char> modulePath(bytes.begin(), bytes.end());
-        ASSERT_EQ(MaxPath, modulePath.size());
-        ExpectRefused(modulePath.data(), Japanese, LaunchPlanResult::TooLong);
+    // Cut short, the path is too long whatever else is wrong with it.
+    const std::string directories[] = {"C:\\PKG\\", "C:\\t \\"};
+    for (const std::string& directory : directories) {
+        for (const std::string& ending : endings) {
+            SCOPED_TRACE(directory + ending);
+            std::string bytes = directory;
+            bytes.append(MaxPath - bytes.size() - ending.size(), 'f');
+            bytes += ending;
+            const std::vector<char> modulePath(bytes.begin(), bytes.end());
+            ASSERT_EQ(MaxPath, modulePath.size());
+            ExpectRefused(modulePath.data(), Japanese, LaunchPlanResult::TooLong);
+        }
     }
 }
 

@@ -183,6 +183,7 @@ TEST(RunLauncher, StartsTheSetupProgramByItsPathUnlessWindowsStartsItOnlyByName)
         {"32-bit", Kernel::OptionalResult::Succeeded, 0, setupPath},
         {"64-bit", Kernel::OptionalResult::Succeeded, 6, setupPath},
         {"POSIX", Kernel::OptionalResult::Succeeded, 4, setupPath},
+        {"OS/2", Kernel::OptionalResult::Succeeded, 5, setupPath},
         {"16-bit Windows", Kernel::OptionalResult::Succeeded, 2, "null"},
         {"DOS", Kernel::OptionalResult::Succeeded, 1, "null"},
         {"PIF", Kernel::OptionalResult::Succeeded, 3, "null"},
@@ -242,6 +243,15 @@ KernelScript Entries(Entry inf, Entry setup)
     return script;
 }
 
+// SETUP.EXE of the given kind, in a directory with a ';'.
+KernelScript SetupBesideSemicolon(Kernel::OptionalResult result, unsigned long binaryType)
+{
+    KernelScript script = ModuleFileName("D:\\m;1\\BRIXHOLD.EXE");
+    script.BinaryTypeResult = result;
+    script.SetupBinaryType = binaryType;
+    return script;
+}
+
 KernelScript StartFails(unsigned long error)
 {
     KernelScript script;
@@ -280,6 +290,11 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
     const std::string cutShort = DirectoryOfLength(114) + "\\" + std::string(300, 'f');
     const std::string infSearch = FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "find#1, file");
     const std::string setupSearch = std::string(DefaultDirectory) + "\\SETUP.EXE";
+    const std::string semicolonRefusal =
+        "Brixhold.exe: Failed to run: SETUP.EXE -i D:\\m;1\\BRIXHOLD.INF -s D:\\m;1, Error Code: 161\n";
+    const Calls semicolonSearches = Then(PathCalls("D:\\m;1\\BRIXHOLD.EXE"),
+        {FindFirstFileCall("D:\\m;1\\BRIXHOLD.INF", "find#1, file"), "FindClose(find#1)",
+         FindFirstFileCall("D:\\m;1\\SETUP.EXE", "find#2, file"), "FindClose(find#2)"});
     const FailureCase cases[] = {
         {"no module file name", ModuleFileNameFails(),
          "Brixhold.exe: Failed to get the module file name\n", {GetModuleFileNameCall}},
@@ -311,6 +326,11 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
         {"setup program a directory", Entries(Entry::File, Entry::Directory), FailedStartOutput("2"),
          Then(PathCalls(DefaultPath), {infSearch, "FindClose(find#1)",
               FindFirstFileCall(setupSearch, "find#2, directory"), "FindClose(find#2)"})},
+        // By name, Windows would split the directory at the ';' and look elsewhere.
+        {"DOS program in a directory with a ';'", SetupBesideSemicolon(Kernel::OptionalResult::Succeeded, 1),
+         semicolonRefusal, Then(semicolonSearches, {"GetBinaryTypeA(\"D:\\m;1\\SETUP.EXE\") -> 1"})},
+        {"kind unknown in a directory with a ';'", SetupBesideSemicolon(Kernel::OptionalResult::Missing, 0),
+         semicolonRefusal, Then(semicolonSearches, {"GetBinaryTypeA(\"D:\\m;1\\SETUP.EXE\") -> missing"})},
         {"setup program not started", StartFails(2), FailedStartOutput("2"), FailedStartCalls("2")},
         {"elevation required", StartFails(740), FailedStartOutput("740"), FailedStartCalls("740")},
         // Shown as a signed decimal, as the message always has.

@@ -304,7 +304,8 @@ Case_setup_program_elsewhere() {
 # Given only a command line, Windows would split the launcher's directory at the ';'
 # and look for SETUP.EXE in "m" beside the medium, then in the current directory and
 # along the search path. Started by its full path, the medium's own runs, with the
-# command line it always had.
+# command line it always had. A DOS program, which Windows starts only by name, is not
+# started there at all (a bare MZ header is one to GetBinaryTypeA).
 Case_semicolon_in_directory() {
     workDirectory=$caseDir/downloads
     PlaceDecoys
@@ -315,15 +316,21 @@ Case_semicolon_in_directory() {
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
     ExpectNoDecoyStarted "$sibling"
 
+    rm "$medium/probe.txt"
+    { printf 'MZ'; head -c 62 /dev/zero; } >"$medium/SETUP.EXE"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectRefused "Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 161"
+    ExpectNoDecoyStarted "$sibling"
+
     NewMedium "$caseDir/n;2"
     RunWindows "$medium/Brixhold.exe"
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
     ExpectNoDecoyStarted
 }
 
-# A SETUP.EXE that the directory search lists but that cannot be opened (a FIFO here; on
-# Windows a dangling link, or a medium taken out after the check): started by its path,
-# it fails as no program (193), and no search goes on to another SETUP.EXE.
+# A SETUP.EXE that the directory search lists but that cannot be started from there (a
+# FIFO, which Wine reports as no program, 193): started by its path, it fails, and no
+# search goes on to another SETUP.EXE.
 Case_setup_program_unopenable() {
     workDirectory=$caseDir/downloads
     PlaceDecoys

@@ -86,7 +86,7 @@ inline size_t LastSeparator(const std::string& path, const std::vector<bool>& le
     return separator;
 }
 
-// Whether a folder name, one of the parts between the backslashes after a leading "\\?\"
+// Whether a folder name, one of the names between the backslashes after a leading "\\?\"
 // or "\\.\", ends in a blank or a dot; a double-byte character ends in neither.
 inline bool HasTrimmedFolderName(const std::string& directory, const std::vector<bool>& lead)
 {
