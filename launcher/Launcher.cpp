@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "plan/LaunchPlan.h"
+#include "launcher/ConsoleWait.h"
 #include "launcher/ModulePath.h"
 #include "launcher/Platform.h"
 
@@ -24,29 +25,35 @@ const int ErrorFileNotFound = 2;
 // ERROR_BAD_PATHNAME: a path Windows cannot take as it is.
 const unsigned long ErrorBadPathName = 161;
 
+// Ends a failure once its line is printed: the line is flushed at once, so that it is
+// written out in full however the process ends, and kept on screen where the launcher
+// has a console window of its own. The run fails whether or not the line could be
+// written: there is nowhere else to report it.
+int FailureReported()
+{
+    static_cast<void>(fflush(stdout));
+    KeepFailureOnScreen();
+    return ExitFailure;
+}
+
 // Print one of the messages above, filled in, and give the failure status for the entry
-// routine to end with. Each line is flushed at once so that it is written out in full
-// however the process ends. The run fails whether or not the line could be written:
-// there is nowhere else to report it.
+// routine to end with.
 int ReportFailure(const char* message)
 {
     static_cast<void>(fputs(message, stdout));
-    static_cast<void>(fflush(stdout));
-    return ExitFailure;
+    return FailureReported();
 }
 
 int ReportFailure(const char* format, const char* text)
 {
     static_cast<void>(printf(format, text));
-    static_cast<void>(fflush(stdout));
-    return ExitFailure;
+    return FailureReported();
 }
 
 int ReportFailure(const char* format, const char* text, int number)
 {
     static_cast<void>(printf(format, text, number));
-    static_cast<void>(fflush(stdout));
-    return ExitFailure;
+    return FailureReported();
 }
 
 // Whether an entry of that name is there, and its attributes; nothing is opened or read.

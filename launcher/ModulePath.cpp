@@ -32,17 +32,18 @@ bool ConvertsBackTo(const char* text, size_t length, const wchar_t* real, size_t
            memcmp(converted, real, realLength * sizeof real[0]) == 0;
 }
 
-// The form of count characters of UTF-16 in the ANSI code page, in buffer; none when
-// Windows cannot convert them.
+// The form of count characters of UTF-16 in the ANSI code page, in buffer and
+// terminated; none when Windows cannot convert them.
 PathForm AnsiForm(const wchar_t* text, size_t count, AnsiText& buffer)
 {
     const int length = Kernel::WideCharToMultiByte(Kernel::AnsiCodePage, text,
                                                    static_cast<int>(count), buffer,
-                                                   static_cast<int>(sizeof buffer));
+                                                   static_cast<int>(sizeof buffer - 1));
     if (length <= 0) {
         return PathForm{nullptr, 0, false};
     }
     const size_t converted = static_cast<size_t>(length);
+    buffer[converted] = '\0';
     return PathForm{buffer, converted, ConvertsBackTo(buffer, converted, text, count)};
 }
 

@@ -2,9 +2,9 @@
 #define BRIXHOLD_LAUNCHER_PLATFORM_H
 
 // The kernel services the launcher calls, one plain function for each KERNEL32 call,
-// under the same name and with the arguments the launcher chooses. PlatformWin32.cpp
-// passes each to KERNEL32; the native tests link a double in its place, so this header
-// must not need <windows.h>.
+// under the same name and with the arguments the launcher chooses, and the one question
+// it asks of USER32. PlatformWin32.cpp passes each to Windows; the native tests link a
+// double in its place, so this header must not need <windows.h>.
 
 namespace Kernel {
 
@@ -27,6 +27,13 @@ const unsigned long FileAttributeDirectory = 0x00000010;
 const unsigned long DosBinary = 1;
 const unsigned long WowBinary = 2;
 const unsigned long PifBinary = 3;
+
+// The standard handles, as GetStdHandle takes them: (DWORD)-10 and (DWORD)-11.
+const unsigned long StdInputHandle = 0xFFFFFFF6UL;
+const unsigned long StdOutputHandle = 0xFFFFFFF5UL;
+
+// The flag of a window station whose windows can be seen, on which a user can type.
+const unsigned long WindowStationVisible = 0x0001;
 
 // The result of a call that not every Windows the launcher loads on has: it is looked up
 // when it is needed, and Missing where the system lacks it.
@@ -93,6 +100,29 @@ OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binary
 bool CreateProcessA(const char* applicationName, char* commandLine, bool inheritHandles,
                     unsigned long creationFlags, void* environment,
                     const char* currentDirectory, ProcessInformation* processInformation);
+
+// The standard handle given (StdInputHandle, StdOutputHandle); null or invalid when
+// there is none.
+Handle GetStdHandle(unsigned long standardHandle);
+
+// Whether console is a console's handle, input or output; *mode is its mode.
+bool GetConsoleMode(Handle console, unsigned long* mode);
+
+// How many processes are attached to the caller's console, itself included.
+OptionalResult GetConsoleProcessList(unsigned long* processCount);
+
+// The flags of the caller's window station (USEROBJECTFLAGS), from USER32's
+// GetProcessWindowStation and GetUserObjectInformationW. USER32 is loaded for this only,
+// from the system directory, and looked up there; Missing where it cannot be.
+OptionalResult GetProcessWindowStationFlags(unsigned long* flags);
+
+// Drops whatever is waiting to be read from the console input.
+bool FlushConsoleInputBuffer(Handle consoleInput);
+
+// Reads what is typed at the console, at most size characters, into buffer; *read is the
+// number read. In the console's usual mode it returns once Enter is pressed. False when
+// the console is gone.
+bool ReadConsoleA(Handle consoleInput, char* buffer, unsigned long size, unsigned long* read);
 
 // The error number of the last failed call of this thread; read before any other call.
 unsigned long GetLastError();

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <string.h>
+#include <wchar.h>
+
 #include "launcher/Platform.h"
 #include "plan/LaunchPlan.h"
 
@@ -14,6 +17,10 @@ static_assert(Kernel::DosBinary == SCS_DOS_BINARY && Kernel::WowBinary == SCS_WO
               "binary types");
 static_assert(Kernel::MaxLeadBytes == MAX_LEADBYTES, "lead-byte ranges of CPINFO");
 static_assert(sizeof(wchar_t) == sizeof(WCHAR), "UTF-16 characters");
+static_assert(Kernel::StdInputHandle == STD_INPUT_HANDLE &&
+                  Kernel::StdOutputHandle == STD_OUTPUT_HANDLE,
+              "standard handles");
+static_assert(Kernel::WindowStationVisible == WSF_VISIBLE, "window station flag");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68,
               "the 32-bit start-up record is 68 bytes");
 
@@ -32,6 +39,23 @@ template <typename Function>
 Function* Cast(FARPROC function)
 {
     return reinterpret_cast<Function*>(reinterpret_cast<void*>(function));
+}
+
+// Loads the DLL name from the system directory, by its full path: given a bare name,
+// Windows would look in the launcher's own folder first, where a medium could hold a
+// DLL of that name. Null when it cannot be loaded.
+HMODULE LoadSystemLibrary(const wchar_t* name)
+{
+    wchar_t path[MAX_PATH];
+    const size_t directoryLength = ::GetSystemDirectoryW(path, MAX_PATH);
+    const size_t nameLength = wcslen(name);
+    // The directory, a backslash, the name and the terminator must fit.
+    if (directoryLength == 0 || directoryLength + nameLength + 2 > MAX_PATH) {
+        return nullptr;
+    }
+    path[directoryLength] = L'\\';
+    memcpy(path + directoryLength + 1, name, (nameLength + 1) * sizeof name[0]);
+    return ::LoadLibraryW(path);
 }
 
 } // namespace
@@ -126,6 +150,80 @@ bool CreateProcessA(const char* applicationName, char* commandLine, bool inherit
     }
     processInformation->Process = created.hProcess;
     processInformation->Thread = created.hThread;
+    return true;
+}
+
+Handle GetStdHandle(unsigned long standardHandle)
+{
+    return ::GetStdHandle(standardHandle);
+}
+
+bool GetConsoleMode(Handle console, unsigned long* mode)
+{
+    DWORD consoleMode = 0;
+    if (::GetConsoleMode(console, &consoleMode) == FALSE) {
+        return false;
+    }
+    *mode = consoleMode;
+    return true;
+}
+
+OptionalResult GetConsoleProcessList(unsigned long* processCount)
+{
+    // Windows 2000 and earlier lack it.
+    const auto getConsoleProcessList =
+        Cast<decltype(::GetConsoleProcessList)>(KernelFunction("GetConsoleProcessList"));
+    if (getConsoleProcessList == nullptr) {
+        return OptionalResult::Missing;
+    }
+    // Given too small a list, it tells the size needed: the number wanted.
+    DWORD processes[1];
+    const DWORD count = getConsoleProcessList(processes, 1);
+    if (count == 0) {
+        return OptionalResult::Failed;
+    }
+    *processCount = count;
+    return OptionalResult::Succeeded;
+}
+
+OptionalResult GetProcessWindowStationFlags(unsigned long* flags)
+{
+    const HMODULE user32 = LoadSystemLibrary(L"USER32.DLL");
+    if (user32 == nullptr) {
+        return OptionalResult::Missing;
+    }
+    const auto getProcessWindowStation = Cast<decltype(::GetProcessWindowStation)>(
+        ::GetProcAddress(user32, "GetProcessWindowStation"));
+    const auto getUserObjectInformation = Cast<decltype(::GetUserObjectInformationW)>(
+        ::GetProcAddress(user32, "GetUserObjectInformationW"));
+    OptionalResult result = OptionalResult::Missing;
+    USEROBJECTFLAGS objectFlags = {};
+    DWORD needed = 0;
+    if (getProcessWindowStation != nullptr && getUserObjectInformation != nullptr) {
+        result = getUserObjectInformation(getProcessWindowStation(), UOI_FLAGS, &objectFlags,
+                                          sizeof objectFlags, &needed) == FALSE
+                     ? OptionalResult::Failed
+                     : OptionalResult::Succeeded;
+    }
+    ::FreeLibrary(user32);
+    if (result == OptionalResult::Succeeded) {
+        *flags = objectFlags.dwFlags;
+    }
+    return result;
+}
+
+bool FlushConsoleInputBuffer(Handle consoleInput)
+{
+    return ::FlushConsoleInputBuffer(consoleInput) != FALSE;
+}
+
+bool ReadConsoleA(Handle consoleInput, char* buffer, unsigned long size, unsigned long* read)
+{
+    DWORD charactersRead = 0;
+    if (::ReadConsoleA(consoleInput, buffer, size, &charactersRead, nullptr) == FALSE) {
+        return false;
+    }
+    *read = charactersRead;
     return true;
 }
 

@@ -11,6 +11,10 @@ namespace {
 struct KernelState {
     KernelScript Script;
     std::vector<std::string> Calls;
+    size_t ConsoleReads;
+    // The standard handles, which are never closed.
+    char StandardInput;
+    char StandardOutput;
     std::map<Kernel::Handle, std::string> OpenHandles;
     // Each handle handed out is the address of a slot of its own; a run takes four.
     char HandleSlots[16];
@@ -37,6 +41,12 @@ std::string HandleName(Kernel::Handle handle)
 {
     if (handle == nullptr) {
         return "null";
+    }
+    if (handle == &State().StandardInput) {
+        return "input";
+    }
+    if (handle == &State().StandardOutput) {
+        return "output";
     }
     const auto open = State().OpenHandles.find(handle);
     return open == State().OpenHandles.end() ? "unknown handle" : open->second;
@@ -126,6 +136,7 @@ void ResetKernel(const KernelScript& script)
     state.Calls.clear();
     state.OpenHandles.clear();
     state.HandlesHandedOut = 0;
+    state.ConsoleReads = 0;
 }
 
 std::string Utf8(const std::wstring& text)
@@ -299,6 +310,96 @@ bool CreateProcessA(const char* applicationName, char* commandLine, bool inherit
     processInformation->Thread = OpenHandle("thread");
     Log(call + " -> " + HandleName(processInformation->Process) + ", " +
         HandleName(processInformation->Thread));
+    return true;
+}
+
+// How an optional call's result is logged, its value in decimal when it succeeded.
+std::string OptionalResultText(OptionalResult result, unsigned long value)
+{
+    switch (result) {
+    case OptionalResult::Missing:
+        return "missing";
+    case OptionalResult::Failed:
+        return "failed";
+    case OptionalResult::Succeeded:
+        break;
+    }
+    return std::to_string(value);
+}
+
+Handle GetStdHandle(unsigned long standardHandle)
+{
+    KernelState& state = State();
+    Handle handle = nullptr;
+    std::string which = std::to_string(standardHandle);
+    if (standardHandle == StdInputHandle) {
+        handle = &state.StandardInput;
+        which = "STD_INPUT_HANDLE";
+    } else if (standardHandle == StdOutputHandle) {
+        handle = &state.StandardOutput;
+        which = "STD_OUTPUT_HANDLE";
+    }
+    Log("GetStdHandle(" + which + ") -> " + HandleName(handle));
+    return handle;
+}
+
+bool GetConsoleMode(Handle console, unsigned long* mode)
+{
+    const KernelScript& script = State().Script;
+    const bool isConsole = (console == &State().StandardOutput && script.OutputIsConsole) ||
+                           (console == &State().StandardInput && script.InputIsConsole);
+    Log("GetConsoleMode(" + HandleName(console) + ") -> " + (isConsole ? "console" : "failed"));
+    if (isConsole) {
+        *mode = 0x7; // the usual: processed, line and echo input or output
+    }
+    return isConsole;
+}
+
+OptionalResult GetConsoleProcessList(unsigned long* processCount)
+{
+    const KernelScript& script = State().Script;
+    Log("GetConsoleProcessList() -> " +
+        OptionalResultText(script.ConsoleProcessListResult, script.ConsoleProcesses));
+    if (script.ConsoleProcessListResult == OptionalResult::Succeeded) {
+        *processCount = script.ConsoleProcesses;
+    }
+    return script.ConsoleProcessListResult;
+}
+
+OptionalResult GetProcessWindowStationFlags(unsigned long* flags)
+{
+    const KernelScript& script = State().Script;
+    Log("GetProcessWindowStationFlags() -> " +
+        OptionalResultText(script.WindowStationResult, script.WindowStationFlags));
+    if (script.WindowStationResult == OptionalResult::Succeeded) {
+        *flags = script.WindowStationFlags;
+    }
+    return script.WindowStationResult;
+}
+
+bool FlushConsoleInputBuffer(Handle consoleInput)
+{
+    Log("FlushConsoleInputBuffer(" + HandleName(consoleInput) + ")");
+    return true;
+}
+
+bool ReadConsoleA(Handle consoleInput, char* buffer, unsigned long size, unsigned long* read)
+{
+    KernelState& state = State();
+    const std::string call =
+        "ReadConsoleA(" + HandleName(consoleInput) + ", " + std::to_string(size) + ") -> ";
+    if (state.ConsoleReads >= state.Script.Typed.size()) {
+        Log(call + "failed");
+        return false;
+    }
+    const std::string typed = state.Script.Typed[state.ConsoleReads++].substr(0, size);
+    std::string shown;
+    for (const char c : typed) {
+        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    }
+    Log(call + "\"" + shown + "\"");
+    std::copy(typed.begin(), typed.end(), buffer);
+    *read = static_cast<unsigned long>(typed.size());
     return true;
 }
 

@@ -51,6 +51,16 @@ struct KernelScript {
     unsigned long SetupBinaryType = 0; // SCS_32BIT_BINARY
     bool CreateProcessSucceeds = true;
     unsigned long LastError = 0; // what GetLastError reports after a failed start
+    // The console a failure is printed on: whether standard output and input are a
+    // console's, how many processes it has, the flags of the window station, and what is
+    // typed, a string for each read; once those run out, the console is gone.
+    bool OutputIsConsole = false;
+    bool InputIsConsole = true;
+    Kernel::OptionalResult ConsoleProcessListResult = Kernel::OptionalResult::Succeeded;
+    unsigned long ConsoleProcesses = 1;
+    Kernel::OptionalResult WindowStationResult = Kernel::OptionalResult::Succeeded;
+    unsigned long WindowStationFlags = 1; // WSF_VISIBLE
+    std::vector<std::string> Typed;
 };
 
 // Starts a new run of the double: the script for it, an empty log, no handle open.

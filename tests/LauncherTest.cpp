@@ -283,6 +283,14 @@ std::string FailedStartOutput(const std::string& errorCode)
            "D:\\PKG\\DISK1, Error Code: " + errorCode + "\n";
 }
 
+// After a failure's message: standard output is no console (here, a test's capture),
+// so the launcher does not wait.
+Calls NotOnAConsoleCalls()
+{
+    return {"GetStdHandle(STD_OUTPUT_HANDLE) -> output", "GetStdHandle(STD_INPUT_HANDLE) -> input",
+            "GetConsoleMode(output) -> failed"};
+}
+
 TEST(RunLauncher, ReportsEachFailureAndStopsThere)
 {
     const std::string notValid = "Brixhold.exe: Module file name not valid\n";
@@ -342,7 +350,7 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
         const LauncherRun run = RunAgainst(c.Script);
         EXPECT_EQ(1, run.Status);
         EXPECT_EQ(c.ExpectedOutput, run.Output);
-        EXPECT_EQ(c.ExpectedCalls, KernelCalls());
+        EXPECT_EQ(Then(c.ExpectedCalls, NotOnAConsoleCalls()), KernelCalls());
         EXPECT_EQ(Calls(), OpenHandles());
     }
 }
@@ -536,7 +544,7 @@ TEST(RunLauncher, GoesByAFormOfItsRealPathThatTheCodePageShowsAndThatFits)
 // The calls that convert a part of the real path to the code page and back.
 Calls FormCalls(const std::wstring& part, const std::string& converted)
 {
-    return {"WideCharToMultiByte(0, \"" + Utf8(part) + "\", " + std::to_string(part.size()) + ", 520)",
+    return {"WideCharToMultiByte(0, \"" + Utf8(part) + "\", " + std::to_string(part.size()) + ", 519)",
             ConvertBackCall(converted)};
 }
 
@@ -554,6 +562,93 @@ TEST(RunLauncher, ReadsTheFormsOfItsRealPathThenStarts)
     pathCalls = Then(pathCalls, FormCalls(L"V:\\____~MVE", "V:\\____~MVE"));
     pathCalls = Then(pathCalls, FormCalls(L"BRIXHOLD.EXE", "BRIXHOLD.EXE"));
     EXPECT_EQ(StartedCalls(pathCalls, "V:\\____~MVE", "V:\\____~MVE"), KernelCalls());
+}
+
+// A failing run (no INF file) on a console, everything as when started by a double-click:
+// standard output and input are a console, the launcher alone on it, the window station
+// visible, and Enter typed.
+KernelScript FailingAloneOnConsole()
+{
+    KernelScript script = Entries(Entry::Absent, Entry::File);
+    script.OutputIsConsole = true;
+    script.Typed = {"\r\n"};
+    return script;
+}
+
+struct ConsoleCase {
+    const char* Name;
+    KernelScript Script;
+    Calls ExpectedConsoleCalls; // after the failure's message
+    bool Waits;
+};
+
+// After a failure, the launcher asks for Enter and waits for it only when it is alone on
+// a console someone can see: each condition in turn false, a call missing or failing,
+// means no wait and nothing more printed. Keys typed before the prompt are dropped; the
+// wait ends with a line typed, or when the console is gone.
+TEST(RunLauncher, KeepsAFailureOnScreenWhenAloneOnAVisibleConsole)
+{
+    const Calls handles = {"GetStdHandle(STD_OUTPUT_HANDLE) -> output",
+                           "GetStdHandle(STD_INPUT_HANDLE) -> input"};
+    const Calls consoles = Then(handles, {"GetConsoleMode(output) -> console", "GetConsoleMode(input) -> console"});
+    const Calls alone = Then(consoles, {"GetConsoleProcessList() -> 1"});
+    const Calls visible = Then(alone, {"GetProcessWindowStationFlags() -> 1", "FlushConsoleInputBuffer(input)"});
+    const auto with = [](void (*change)(KernelScript&)) {
+        KernelScript script = FailingAloneOnConsole();
+        change(script);
+        return script;
+    };
+    const ConsoleCase cases[] = {
+        {"alone on a visible console", FailingAloneOnConsole(),
+         Then(visible, {"ReadConsoleA(input, 16) -> \"\\r\\n\""}), true},
+        {"keys typed before Enter", with([](KernelScript& s) { s.Typed = {"abc", "x\r\n"}; }),
+         Then(visible, {"ReadConsoleA(input, 16) -> \"abc\"", "ReadConsoleA(input, 16) -> \"x\\r\\n\""}), true},
+        {"Enter without a line feed", with([](KernelScript& s) { s.Typed = {"ab", "\r"}; }),
+         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> \"\\r\""}), true},
+        {"console closed", with([](KernelScript& s) { s.Typed = {"ab"}; }),
+         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> failed"}), true},
+        {"output not a console", with([](KernelScript& s) { s.OutputIsConsole = false; }),
+         Then(handles, {"GetConsoleMode(output) -> failed"}), false},
+        {"input not a console", with([](KernelScript& s) { s.InputIsConsole = false; }),
+         Then(handles, {"GetConsoleMode(output) -> console", "GetConsoleMode(input) -> failed"}), false},
+        {"console shared", with([](KernelScript& s) { s.ConsoleProcesses = 3; }),
+         Then(consoles, {"GetConsoleProcessList() -> 3"}), false},
+        {"GetConsoleProcessList missing",
+         with([](KernelScript& s) { s.ConsoleProcessListResult = Kernel::OptionalResult::Missing; }),
+         Then(consoles, {"GetConsoleProcessList() -> missing"}), false},
+        {"GetConsoleProcessList failing",
+         with([](KernelScript& s) { s.ConsoleProcessListResult = Kernel::OptionalResult::Failed; }),
+         Then(consoles, {"GetConsoleProcessList() -> failed"}), false},
+        {"window station not visible", with([](KernelScript& s) { s.WindowStationFlags = 0; }),
+         Then(alone, {"GetProcessWindowStationFlags() -> 0"}), false},
+        {"window station calls missing",
+         with([](KernelScript& s) { s.WindowStationResult = Kernel::OptionalResult::Missing; }),
+         Then(alone, {"GetProcessWindowStationFlags() -> missing"}), false},
+        {"window station calls failing",
+         with([](KernelScript& s) { s.WindowStationResult = Kernel::OptionalResult::Failed; }),
+         Then(alone, {"GetProcessWindowStationFlags() -> failed"}), false},
+    };
+    const std::string message = "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.\n";
+    const Calls failure = Then(PathCalls(DefaultPath),
+        {FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "not found")});
+    for (const ConsoleCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LauncherRun run = RunAgainst(c.Script);
+        EXPECT_EQ(1, run.Status);
+        EXPECT_EQ(c.Waits ? message + "Press Enter to close this window.\n" : message, run.Output);
+        EXPECT_EQ(Then(failure, c.ExpectedConsoleCalls), KernelCalls());
+    }
+}
+
+// A start never waits, whatever the console.
+TEST(RunLauncher, NeverWaitsAfterAStart)
+{
+    KernelScript script = FailingAloneOnConsole();
+    script.Inf = Entry::File;
+    const LauncherRun run = RunAgainst(script);
+    EXPECT_EQ(0, run.Status);
+    EXPECT_EQ("", run.Output);
+    EXPECT_EQ(StartedCalls(PathCalls(DefaultPath), DefaultDirectory, DefaultDirectory), KernelCalls());
 }
 
 } // namespace

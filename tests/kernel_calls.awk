@@ -9,7 +9,8 @@
 # the program's own buffers are shown: numbers in hexadecimal (0 for zero), strings as
 # they were passed, and handles by what they are: "find" for a result of
 # FindFirstFileA, "process" and "thread" for those of the process the call created,
-# INVALID_HANDLE_VALUE for a search that found nothing.
+# INVALID_HANDLE_VALUE for a search that found nothing, "output" and "input" for
+# standard handles.
 # Usage: awk -v thread=TID -v low=HEX -v high=HEX -v functions=REGEX -f kernel_calls.awk TRACE
 
 BEGIN {
@@ -18,12 +19,16 @@ BEGIN {
     shown["GetModuleFileNameA"] = "1 3"
     shown["GetModuleFileNameW"] = "1 3"
     shown["MultiByteToWideChar"] = "1 2 3 4 6"
+    shown["WideCharToMultiByte"] = "1 2 3 4 6 7 8"
+    shown["GetShortPathNameW"] = "1 3"
     shown["GetCPInfo"] = "1"
     shown["FindFirstFileA"] = "1"
     shown["FindClose"] = "1"
     shown["GetBinaryTypeA"] = "1"
     shown["CreateProcessA"] = "1 2 3 4 5 6 7 8"
     shown["CloseHandle"] = "1"
+    shown["GetStdHandle"] = "1"
+    shown["GetConsoleMode"] = "1"
     shown["GetLastError"] = ""
 }
 
@@ -44,8 +49,8 @@ function Number(hex) {
 }
 
 function Value(argument) {
-    if (argument ~ /^[0-9a-f]+ "/) {
-        sub(/^[0-9a-f]+ /, "", argument)
+    if (argument ~ /^[0-9a-f]+ L?"/) {
+        sub(/^[0-9a-f]+ L?/, "", argument)
         gsub(/\\\\/, "\\", argument)
         return argument
     }
@@ -111,6 +116,10 @@ index($0, thread ":Ret  KERNEL32.") == 1 {
     sub(/^retval=/, "", result)
     name = pending[caller]
     delete pending[caller]
+    # A standard handle is named by what it is: "output" or "input".
+    if (name ~ /^GetStdHandle\(/) {
+        handle[Wide(result)] = name ~ /0xfffffff5/ ? "output" : "input"
+    }
     if (name ~ /^FindFirstFileA\(/) {
         if (result ~ /^f+$/) {
             print name " -> INVALID_HANDLE_VALUE"

@@ -473,16 +473,18 @@ RunTracingKernelCalls() {
     base=$(sed 's/.* at \([0-9a-f]*\):.*/\1/' <<<"$loaded")
     size=$("$objdump" -p "$medium/Brixhold.exe" | sed -n 's/^SizeOfImage[[:space:]]*//p')
     calls=$(awk -v thread="$thread" -v low="$base" -v high="$(printf '%x' $((0x$base + 0x$size)))" \
-        -v functions='GetModuleFileName[AW]|MultiByteToWideChar|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle' \
+        -v functions='GetModuleFileName[AW]|MultiByteToWideChar|WideCharToMultiByte|GetShortPathNameW|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle|GetStdHandle|GetConsoleMode' \
         -f "$(dirname "$0")/kernel_calls.awk" "$caseDir/trace")
 }
 
 # What reaches KERNEL32 from the launcher's platform layer, which the unit tests replace
 # with a double: each call with its arguments, in order, as Wine's relay trace shows
-# them. A start, by the setup program's full path; no SETUP.EXE, or a directory of that
-# name, neither of which may be started; a start that fails (SETUP.EXE is no program),
-# whose error number is read at once; and a DOS program, which Windows starts only by
-# name (a bare MZ header is one to GetBinaryTypeA).
+# them. A start, by the setup program's full path, with no short-name call; no
+# SETUP.EXE, or a directory of that name, neither of which may be started; a start that
+# fails (SETUP.EXE is no program), whose error number is read at once; after each
+# failure, the look at standard output, a file, which ends it; a DOS program, which
+# Windows starts only by name (a bare MZ header is one to GetBinaryTypeA); and a start
+# through a short form.
 Case_kernel_calls() {
     NewMedium "$caseDir/medium"
     local modulePath="$windowsMedium\\Brixhold.exe" length
@@ -506,6 +508,10 @@ Case_kernel_calls() {
     local byName="CreateProcessA(0, $startArguments"
     local letGo
     letGo=$(printf '%s\n' "CloseHandle(thread) -> 0x1" "CloseHandle(process) -> 0x1")
+    # After a failure's message, written to a file: no console, so no wait.
+    local noConsole
+    noConsole=$(printf '%s\n' "GetStdHandle(0xfffffff5) -> output" "GetStdHandle(0xfffffff6) -> input" \
+        "GetConsoleMode(output) -> 0")
 
     RunTracingKernelCalls
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
@@ -516,20 +522,21 @@ Case_kernel_calls() {
     RunTracingKernelCalls
     ExpectRefused "$refusal 2"
     ExpectSameLines "kernel calls without SETUP.EXE" "$(printf '%s\n' "$upToStart" \
-        "$setupSearch -> INVALID_HANDLE_VALUE")" "$calls"
+        "$setupSearch -> INVALID_HANDLE_VALUE" "$noConsole")" "$calls"
 
     mkdir "$medium/SETUP.EXE"
     RunTracingKernelCalls
     ExpectRefused "$refusal 2"
     ExpectSameLines "kernel calls with a directory SETUP.EXE" "$(printf '%s\n' "$upToStart" \
-        "$setupFound")" "$calls"
+        "$setupFound" "$noConsole")" "$calls"
 
     rmdir "$medium/SETUP.EXE"
     echo "not a program" >"$medium/SETUP.EXE"
     RunTracingKernelCalls
     ExpectRefused "$refusal 193"
     ExpectSameLines "kernel calls of a failed start" "$(printf '%s\n' "$upToStart" "$setupFound" \
-        "GetBinaryTypeA(\"$setupPath\") -> 0" "$byPath -> 0" "GetLastError() -> 0xc1")" "$calls"
+        "GetBinaryTypeA(\"$setupPath\") -> 0" "$byPath -> 0" "GetLastError() -> 0xc1" "$noConsole")" \
+        "$calls"
 
     { printf 'MZ'; head -c 62 /dev/zero; } >"$medium/SETUP.EXE"
     RunTracingKernelCalls
@@ -537,6 +544,47 @@ Case_kernel_calls() {
     ExpectEqual "exit status of a DOS program's start" 0 "$status"
     ExpectSameLines "kernel calls of a DOS program's start" "$(printf '%s\n' "$upToStart" \
         "$setupFound" "GetBinaryTypeA(\"$setupPath\") -> 0x1" "$byName -> 0x1" "$letGo")" "$calls"
+
+    ExpectKernelCallsThroughShortForm
+}
+
+# A start through the short form of a directory that code page 1252 cannot show: each
+# part of the real path and of its short form converted (no look-alikes: 0x400 is
+# WC_NO_BEST_FIT_CHARS) and converted back, the short form asked for once. The trace
+# shows a character outside ASCII as its number (\0414), and the whole string from
+# where a conversion begins.
+ExpectKernelCallsThroughShortForm() {
+    NewMedium "$caseDir/Диск 1"
+    RunTracingKernelCalls
+    ExpectSetupStartedThroughShortForm
+    [ -n "$shortMedium" ] || return
+    local traced=${windowsMedium//Диск/\\0414\\0438\\0441\\043a} lossy=${windowsMedium//Диск/????}
+    local name=Brixhold.exe
+    local pathLength directoryLength shortLength shortDirectoryLength
+    pathLength=$(printf '0x%x' $((${#windowsMedium} + 1 + ${#name})))
+    directoryLength=$(printf '0x%x' ${#windowsMedium})
+    shortLength=$(printf '0x%x' $((${#shortMedium} + 1 + ${#name})))
+    shortDirectoryLength=$(printf '0x%x' ${#shortMedium})
+    local nameConverted commandLine="SETUP.EXE -i $shortMedium\\BRIXHOLD.INF -s $shortMedium"
+    nameConverted=$(printf '%s\n' "WideCharToMultiByte(0, 0x400, \"$name\", 0xc, 0x207, 0, 0) -> 0xc" \
+        "MultiByteToWideChar(0, 0, \"$name\", 0xc, 0x104) -> 0xc")
+    ExpectSameLines "kernel calls of a start through the short form" "$(printf '%s\n' \
+        "GetModuleFileNameA(0, 0x104) -> $pathLength" \
+        "GetModuleFileNameW(0, 0x104) -> $pathLength" \
+        "MultiByteToWideChar(0, 0, \"$lossy\\$name\", $pathLength, 0x104) -> $pathLength" \
+        "GetCPInfo(0) -> 0x1" \
+        "WideCharToMultiByte(0, 0x400, \"$traced\\$name\", $directoryLength, 0x207, 0, 0) -> $directoryLength" \
+        "MultiByteToWideChar(0, 0, \"$lossy\", $directoryLength, 0x104) -> $directoryLength" \
+        "$nameConverted" \
+        "GetShortPathNameW(\"$traced\\$name\", 0x104) -> $shortLength" \
+        "WideCharToMultiByte(0, 0x400, \"$shortMedium\\$name\", $shortDirectoryLength, 0x207, 0, 0) -> $shortDirectoryLength" \
+        "MultiByteToWideChar(0, 0, \"$shortMedium\", $shortDirectoryLength, 0x104) -> $shortDirectoryLength" \
+        "$nameConverted" \
+        "FindFirstFileA(\"$shortMedium\\BRIXHOLD.INF\") -> find" "FindClose(find) -> 0x1" \
+        "FindFirstFileA(\"$shortMedium\\SETUP.EXE\") -> find" "FindClose(find) -> 0x1" \
+        "GetBinaryTypeA(\"$shortMedium\\SETUP.EXE\") -> 0x1" \
+        "CreateProcessA(\"$shortMedium\\SETUP.EXE\", \"$commandLine\", 0, 0, 0, 0x8, 0, \"$shortMedium\") -> 0x1" \
+        "CloseHandle(thread) -> 0x1" "CloseHandle(process) -> 0x1")" "$calls"
 }
 
 # The probe holds on until a file appears that is made only once the launcher has
@@ -570,6 +618,108 @@ Case_from_a_parent() {
     inherited=$(RecordValue inherited-handle)
     [ "$inherited" != none ] || Fail "the setup program did not get the parent's environment"
     [ "$inherited" != "$token" ] || Fail "the setup program inherited the parent's handle"
+}
+
+# Runs the shell command COMMAND from $workDirectory under util-linux's script, on a
+# terminal of its own, as a double-click gives the launcher a console window of its own:
+# Wine makes that terminal the console of a program it starts there. What reaches the
+# terminal goes to $caseDir/terminal; keys are typed with TypeOnTerminal. Sets
+# terminalPid.
+StartOnTerminal() { # COMMAND
+    rm -f "$caseDir/keys" "$caseDir/terminal"
+    mkfifo "$caseDir/keys"
+    (cd "$workDirectory" && BRIXHOLD_PROBE_TOKEN=$token exec timeout 60 script -qec "$1" /dev/null) \
+        <"$caseDir/keys" >"$caseDir/terminal" 2>&1 &
+    terminalPid=$!
+    exec 3>"$caseDir/keys"
+}
+
+# The shell command that runs Windows program $1 with arguments $2....
+WindowsCommand() {
+    printf '%q ' "$loader" "$@"
+}
+
+TypeOnTerminal() { # TEXT
+    printf '%s' "$1" >&3 2>/dev/null || true
+}
+
+# Waits at most $1 seconds for the program on the terminal to end and sets status: its
+# exit status, 124 if it had not ended.
+EndOnTerminal() {
+    local tenths=0 ended=0
+    while kill -0 "$terminalPid" 2>/dev/null && [ "$tenths" -lt "$(($1 * 10))" ]; do
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+    exec 3>&-
+    if kill -0 "$terminalPid" 2>/dev/null; then
+        kill "$terminalPid"
+        wait "$terminalPid"
+        status=124
+    else
+        wait "$terminalPid" || ended=$?
+        status=$ended
+    fi
+    WaitForWine
+}
+
+# What the terminal showed, in one line: Wine's console draws with escape sequences, a
+# blank as a cursor movement, and breaks lines at the terminal's width, so blanks and
+# line ends are left out.
+TerminalText() {
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$caseDir/terminal" | tr -d ' \r\n'
+}
+
+# Runs COMMAND on a terminal of its own, types nothing for a few seconds, checks that
+# it is still running, then types Enter: a failure alone on its console must end then,
+# with status 1, its message shown first and then the question.
+ExpectWaitForEnter() { # WHAT COMMAND
+    StartOnTerminal "$2"
+    sleep 5
+    kill -0 "$terminalPid" 2>/dev/null || Fail "$1: the launcher did not wait for Enter"
+    TypeOnTerminal $'\r'
+    EndOnTerminal 30
+    ExpectEqual "$1: exit status after Enter" 1 "$status"
+    # Then the console echoes the Enter typed.
+    local shown expected="${message// /}PressEntertoclosethiswindow."
+    shown=$(TerminalText)
+    [[ $shown == "$expected"* ]] ||
+        Fail "$1: the terminal showed [$shown], not [$expected] first (blanks left out)"
+}
+
+# Started by a double-click, Windows gives the launcher a console window that closes
+# with it: alone on its console, a failure asks for Enter and waits for it, though Enter
+# was typed before the question (TypeAhead.exe types it while the launcher starts, then
+# leaves the console to it). A start does not wait; nor does a launcher that shares its
+# console (cmd /c), or whose output goes to a file, which then holds the message's
+# bytes. Every wait is bounded.
+Case_console_window() {
+    trap '' PIPE
+    NewMedium "$caseDir/medium"
+    rm "$medium/BRIXHOLD.INF"
+    local message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
+    workDirectory=$medium
+
+    ExpectWaitForEnter "alone on its console" "$(WindowsCommand "$medium/Brixhold.exe")"
+    ExpectWaitForEnter "Enter typed before the question" \
+        "$(WindowsCommand "$build/TypeAhead.exe" "$windowsMedium\\Brixhold.exe")"
+
+    StartOnTerminal "$(WindowsCommand cmd /c Brixhold.exe)"
+    EndOnTerminal 30
+    ExpectEqual "exit status under cmd /c, without a key" 1 "$status"
+    ExpectEqual "terminal of a failure under cmd /c, blanks left out" "${message// /}" "$(TerminalText)"
+
+    StartOnTerminal "$(WindowsCommand "$medium/Brixhold.exe") >$(printf '%q' "$caseDir/stdout")"
+    EndOnTerminal 30
+    ExpectEqual "exit status with output to a file, without a key" 1 "$status"
+    ExpectEqual "bytes of output to a file" "$(printf '%s\r\n' "$message" | od -An -c)" \
+        "$(od -An -c "$caseDir/stdout")"
+
+    : >"$medium/BRIXHOLD.INF"
+    StartOnTerminal "$(WindowsCommand "$medium/Brixhold.exe")"
+    EndOnTerminal 30
+    ExpectEqual "exit status of a start, without a key" 0 "$status"
+    [ -f "$medium/probe.txt" ] || Fail "the setup program did not run"
 }
 
 # The launcher as released signed, by the release tests (tests/check_release.sh), starts

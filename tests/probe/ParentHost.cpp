@@ -12,29 +12,9 @@
 
 #include <stdio.h>
 
-namespace {
+#include "tests/probe/CommandLine.h"
 
-// The command line after the host's own name and the blanks that follow it.
-char* CommandAfterProgramName()
-{
-    char* command = GetCommandLineA();
-    if (*command == '"') {
-        ++command;
-        while (*command != '\0' && *command != '"') {
-            ++command;
-        }
-        if (*command == '"') {
-            ++command;
-        }
-    }
-    while (*command != '\0' && *command != ' ' && *command != '\t') {
-        ++command;
-    }
-    while (*command == ' ' || *command == '\t') {
-        ++command;
-    }
-    return command;
-}
+namespace {
 
 // Creates parent-token.txt holding the token, open for reading from its start through
 // an inheritable handle, and names that handle in BRIXHOLD_PROBE_INHERITED.
