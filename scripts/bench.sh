@@ -45,8 +45,10 @@ TimeRun() {
     sleep 0.2
 }
 
+# The median of the numbers on standard input, in whole microseconds: an even count
+# averages the middle two, which may end in a half.
 Median() {
-    sort -n | awk '{ value[NR] = $1 } END { print (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
+    sort -n | awk '{ value[NR] = $1 } END { printf "%d\n", (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
 # The first runs of a fresh server start Wine's own services: not measured.
