@@ -127,6 +127,26 @@ Entry EntryNamed(const std::string& path)
     return name == "SETUP.EXE" ? State().Script.Setup : Entry::Absent;
 }
 
+// Logs call with its scripted result, and gives that result; *value is set only when
+// the call succeeds, and is logged in decimal.
+Kernel::OptionalResult LogOptionalCall(const std::string& call, Kernel::OptionalResult result,
+                                       unsigned long scripted, unsigned long* value)
+{
+    switch (result) {
+    case Kernel::OptionalResult::Missing:
+        Log(call + " -> missing");
+        break;
+    case Kernel::OptionalResult::Failed:
+        Log(call + " -> failed");
+        break;
+    case Kernel::OptionalResult::Succeeded:
+        Log(call + " -> " + std::to_string(scripted));
+        *value = scripted;
+        break;
+    }
+    return result;
+}
+
 } // namespace
 
 void ResetKernel(const KernelScript& script)
@@ -276,20 +296,8 @@ bool FindClose(Handle find)
 OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binaryType)
 {
     const KernelScript& script = State().Script;
-    const std::string call = "GetBinaryTypeA(" + Text(applicationName) + ") -> ";
-    switch (script.BinaryTypeResult) {
-    case OptionalResult::Missing:
-        Log(call + "missing");
-        break;
-    case OptionalResult::Failed:
-        Log(call + "failed");
-        break;
-    case OptionalResult::Succeeded:
-        Log(call + std::to_string(script.SetupBinaryType));
-        *binaryType = script.SetupBinaryType;
-        break;
-    }
-    return script.BinaryTypeResult;
+    return LogOptionalCall("GetBinaryTypeA(" + Text(applicationName) + ")",
+                           script.BinaryTypeResult, script.SetupBinaryType, binaryType);
 }
 
 bool CreateProcessA(const char* applicationName, char* commandLine, bool inheritHandles,
@@ -311,20 +319,6 @@ bool CreateProcessA(const char* applicationName, char* commandLine, bool inherit
     Log(call + " -> " + HandleName(processInformation->Process) + ", " +
         HandleName(processInformation->Thread));
     return true;
-}
-
-// How an optional call's result is logged, its value in decimal when it succeeded.
-std::string OptionalResultText(OptionalResult result, unsigned long value)
-{
-    switch (result) {
-    case OptionalResult::Missing:
-        return "missing";
-    case OptionalResult::Failed:
-        return "failed";
-    case OptionalResult::Succeeded:
-        break;
-    }
-    return std::to_string(value);
 }
 
 Handle GetStdHandle(unsigned long standardHandle)
@@ -358,23 +352,15 @@ bool GetConsoleMode(Handle console, unsigned long* mode)
 OptionalResult GetConsoleProcessList(unsigned long* processCount)
 {
     const KernelScript& script = State().Script;
-    Log("GetConsoleProcessList() -> " +
-        OptionalResultText(script.ConsoleProcessListResult, script.ConsoleProcesses));
-    if (script.ConsoleProcessListResult == OptionalResult::Succeeded) {
-        *processCount = script.ConsoleProcesses;
-    }
-    return script.ConsoleProcessListResult;
+    return LogOptionalCall("GetConsoleProcessList()", script.ConsoleProcessListResult,
+                           script.ConsoleProcesses, processCount);
 }
 
 OptionalResult GetProcessWindowStationFlags(unsigned long* flags)
 {
     const KernelScript& script = State().Script;
-    Log("GetProcessWindowStationFlags() -> " +
-        OptionalResultText(script.WindowStationResult, script.WindowStationFlags));
-    if (script.WindowStationResult == OptionalResult::Succeeded) {
-        *flags = script.WindowStationFlags;
-    }
-    return script.WindowStationResult;
+    return LogOptionalCall("GetProcessWindowStationFlags()", script.WindowStationResult,
+                           script.WindowStationFlags, flags);
 }
 
 bool FlushConsoleInputBuffer(Handle consoleInput)

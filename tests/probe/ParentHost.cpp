@@ -12,7 +12,7 @@
 
 #include <stdio.h>
 
-#include "tests/probe/CommandLine.h"
+#include "tests/probe/Host.h"
 
 namespace {
 
@@ -58,10 +58,5 @@ int main()
                        nullptr, nullptr, &startupInfo, &process) == FALSE) {
         return 102;
     }
-    DWORD status = 103;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(status);
+    return ExitStatusOf(process);
 }

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "tests/probe/CommandLine.h"
+#include "tests/probe/Host.h"
 
 int main()
 {
@@ -30,10 +30,5 @@ int main()
         written != 2 || FreeConsole() == FALSE || ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
         TerminateProcess(process.hProcess, 104);
     }
-    DWORD status = 103;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(status);
+    return ExitStatusOf(process);
 }

@@ -1,5 +1,5 @@
-#ifndef BRIXHOLD_TESTS_PROBE_COMMANDLINE_H
-#define BRIXHOLD_TESTS_PROBE_COMMANDLINE_H
+#ifndef BRIXHOLD_TESTS_PROBE_HOST_H
+#define BRIXHOLD_TESTS_PROBE_HOST_H
 
 // For the test hosts that run a command line given after their own name.
 
@@ -25,6 +25,17 @@ inline char* CommandAfterProgramName()
         ++command;
     }
     return command;
+}
+
+// Waits for the process started, lets go of it and gives its exit status.
+inline int ExitStatusOf(const PROCESS_INFORMATION& process)
+{
+    DWORD status = 103;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
 }
 
 #endif
