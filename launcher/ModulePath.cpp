@@ -98,11 +98,14 @@ LaunchPlanResult BuildLaunchPlanFromRealPath(const wchar_t* realPath, size_t rea
 LaunchPlanResult BuildLaunchPlanFromModulePath(const char* modulePath, unsigned long length,
                                                LaunchPlan* plan)
 {
+    // A full buffer: the path was cut short, and possibly left unterminated.
+    const bool cutShort = length >= MaxPath;
     wchar_t realPath[MaxPath];
     const unsigned long realLength = Kernel::GetModuleFileNameW(nullptr, realPath, MaxPath);
     // Where the system has no wide calls (Windows 9x) the path is taken as it is.
     if (realLength == 0) {
-        return BuildLaunchPlan(modulePath, GetAnsiCodePage(), plan);
+        return cutShort ? LaunchPlanResult::TooLong
+                        : BuildLaunchPlan(modulePath, GetAnsiCodePage(), plan);
     }
     // A full buffer: the real path is 260 characters or more, beyond every buffer here.
     if (realLength >= MaxPath) {
@@ -112,7 +115,7 @@ LaunchPlanResult BuildLaunchPlanFromModulePath(const char* modulePath, unsigned 
     // character the code page lacks becomes '?' or a look-alike, and cuts it short where
     // its characters take more than MaxPath bytes: a path to some other directory, or to
     // none. It is the real path only if it converts back to it.
-    const bool exact = length < MaxPath && ConvertsBackTo(modulePath, length, realPath, realLength);
+    const bool exact = !cutShort && ConvertsBackTo(modulePath, length, realPath, realLength);
     const CodePage codePage = GetAnsiCodePage();
     if (exact) {
         const LaunchPlanResult result = BuildLaunchPlan(modulePath, codePage, plan);

@@ -81,8 +81,14 @@ int MultiByteToWideChar(unsigned int codePage, const char* text, int count,
 int WideCharToMultiByte(unsigned int codePage, const wchar_t* wideText, int count, char* text,
                         int size)
 {
-    return ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wideText, count, text, size,
-                                 nullptr, nullptr);
+    const int length = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wideText, count,
+                                             text, size, nullptr, nullptr);
+    // UTF-8, which Windows 10 offers as the ANSI code page, takes no such flag: it has
+    // every character, and no look-alikes to refuse.
+    if (length == 0 && ::GetLastError() == ERROR_INVALID_FLAGS) {
+        return ::WideCharToMultiByte(codePage, 0, wideText, count, text, size, nullptr, nullptr);
+    }
+    return length;
 }
 
 unsigned long GetShortPathNameW(const wchar_t* longPath, wchar_t* shortPath, unsigned long size)

@@ -228,6 +228,12 @@ KernelScript NotTheRealPath(const std::string& path, const std::wstring& realPat
     return script;
 }
 
+KernelScript WithoutWideCalls(KernelScript script)
+{
+    script.WideCallsMissing = true;
+    return script;
+}
+
 KernelScript ConversionFails()
 {
     KernelScript script;
@@ -296,6 +302,7 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
     const std::string notValid = "Brixhold.exe: Module file name not valid\n";
     const std::string tooLong = "Brixhold.exe: Module file name too long\n";
     const std::string cutShort = DirectoryOfLength(114) + "\\" + std::string(300, 'f');
+    const std::string cutInFolder = DirectoryOfLength(53) + "\\" + std::string(250, 'f') + "\\BRIXHOLD.EXE";
     const std::string infSearch = FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "find#1, file");
     const std::string setupSearch = std::string(DefaultDirectory) + "\\SETUP.EXE";
     const std::string semicolonRefusal =
@@ -320,6 +327,9 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
          {GetModuleFileNameCall, GetModuleFileNameWideCall}},
         {"path cut short, unterminated",
          ModuleFileName(cutShort, ModuleFileNameTruncation::Unterminated), tooLong,
+         {GetModuleFileNameCall, GetModuleFileNameWideCall}},
+        // Cut and terminated, the path names some folder above the launcher's.
+        {"path cut short, no wide calls", WithoutWideCalls(ModuleFileName(cutInFolder)), tooLong,
          {GetModuleFileNameCall, GetModuleFileNameWideCall}},
         {"INF absent", Entries(Entry::Absent, Entry::File),
          "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.\n",
@@ -369,12 +379,6 @@ KernelScript RealPath(const std::string& modulePath, const std::wstring& realPat
 KernelScript ShortPathFails(KernelScript script)
 {
     script.ShortPathFails = true;
-    return script;
-}
-
-KernelScript WithoutWideCalls(KernelScript script)
-{
-    script.WideCallsMissing = true;
     return script;
 }
 
@@ -472,6 +476,9 @@ TEST(RunLauncher, GoesByAFormOfItsRealPathThatTheCodePageShowsAndThatFits)
     const std::wstring inDisk1 = std::wstring(L"V:\\") + Disk1 + L"\\BRIXHOLD.EXE";
     const std::wstring inLodz = std::wstring(L"B:\\") + Lodz + L"\\BRIXHOLD.EXE";
     const std::wstring lossyDeep = std::wstring(L"V:\\") + Disk1 + L"\\" + std::wstring(110, L'd');
+    // "V:\" and two Hangul syllables, which code page 932 lacks, holding SO.exe.
+    KernelScript japaneseName = InCodePage932(L"V:\\\xD55C\xAD6D", L"\x30BD.exe", L"V:\\____~MVE\\\x30BD.exe");
+    japaneseName.ModuleFileName = "V:\\??\\\x83\x5C.exe";
     const FormCase cases[] = {
         {"directory not in the code page: its short form",
          RealPath("V:\\???? 1\\BRIXHOLD.EXE", inDisk1, L"V:\\____~MVE\\BRIXHOLD.EXE"),
@@ -495,6 +502,14 @@ TEST(RunLauncher, GoesByAFormOfItsRealPathThatTheCodePageShowsAndThatFits)
          InCodePage932(L"C:\\" + std::wstring(50, L'\x8868'), std::wstring(80, L'\x30BD') + L".exe",
                        L"C:\\____~1\\____~2.EXE"),
          "", "C:\\" + Repeated("\x95\x5C", 50), true},
+        // The forms are read by characters of the code page: the second byte of SO in
+        // the name is no backslash.
+        {"double-byte name in a directory not in the code page", japaneseName, "", "V:\\____~MVE", true},
+        // A short form as long as the long one is still another form.
+        {"short form of the same length",
+         RealPath("V:\\Lodz1234\\BRIXHOLD.EXE", std::wstring(L"V:\\") + Lodz + L"1234\\BRIXHOLD.EXE",
+                  L"V:\\ODZ123~1\\BRIXHOLD.EXE"),
+         "", "V:\\ODZ123~1", true},
         {"path a proper prefix of the real one",
          RealPath("C:\\PKG\\DISK", L"C:\\PKG\\DISK1\\BRIXHOLD.EXE"), "", "C:\\PKG\\DISK1", true},
         {"path longer than the real one",

@@ -1,3 +1,23 @@
+# On code page 932, through short forms: 60 kanji of directory, under a folder of the
+# build, and a launcher named with 70 katakana take more bytes than GetModuleFileNameA
+# has room for, and it cuts the path inside a character; a folder with Hangul, which the
+# code page lacks, holds a launcher whose name's second byte is a backslash's.
+Case_double_byte_short_forms() {
+    UseJapaneseCodePage
+    local kanji katakana
+    kanji=$(printf '表%.0s' {1..60})
+    katakana=$(printf 'ソ%.0s' {1..70})
+    NewMedium "$runs/J/$kanji"
+    mv "$medium/Brixhold.exe" "$medium/$katakana.exe"
+    RunWindows "$medium/$katakana.exe"
+    ExpectSetupStartedThroughShortForm
+
+    NewMedium "$caseDir/한국 ソフト"
+    mv "$medium/Brixhold.exe" "$medium/ソフト.exe"
+    RunWindows "$medium/ソフト.exe"
+    ExpectSetupStartedThroughShortForm
+}
+
 #!/usr/bin/env bash
 # Runs the real Brixhold.exe under Wine in the situations an installation medium meets.
 # SETUP.EXE is SetupProbe.exe, which writes down what it was given (probe.txt).
@@ -360,7 +380,9 @@ Case_folder_name_ending_in_blank() {
 # form instead.
 Case_names_the_code_page_cannot_show() {
     local name
-    for name in "Диск 1" "Użytkownik Łódź/Pobrane" "Fullwidth ＂quotes＂"; do
+    # A fullwidth full stop or an ideographic space at the end of a name is no dot or
+    # blank: without best-fit look-alikes, nothing takes it for one.
+    for name in "Диск 1" "Użytkownik Łódź/Pobrane" "Fullwidth ＂quotes＂" "Disk 1．" "Фото　"; do
         NewMedium "$caseDir/$name"
         RunWindows "$medium/Brixhold.exe"
         ExpectSetupStartedThroughShortForm
