@@ -13,13 +13,15 @@ const char PromptForEnter[] = "Press Enter to close this window.\n";
 // console window of its own, which closes when it ends. Started from a command prompt, a
 // batch file or a script, it shares theirs, and they hold its output. So a user can be
 // reading the failure in a window that closes with the launcher only when standard
-// output and input are that console, the launcher is the only process attached to it, and
-// its window station is the visible one: not a service's, where no one could press a key.
-// A call this Windows lacks means no wait.
-bool IsAloneOnVisibleConsole(Kernel::Handle output, Kernel::Handle input)
+// output and input are that console, the console has a window (a program started with
+// CREATE_NO_WINDOW is alone on a console without one, where no one could press a key),
+// the launcher is the only process attached to it, and its window station is the
+// visible one, not a service's. A call this Windows lacks means no wait.
+bool IsAloneOnConsoleWindow(Kernel::Handle output, Kernel::Handle input)
 {
     unsigned long mode = 0;
-    if (!Kernel::GetConsoleMode(output, &mode) || !Kernel::GetConsoleMode(input, &mode)) {
+    if (!Kernel::GetConsoleMode(output, &mode) || !Kernel::GetConsoleMode(input, &mode) ||
+        Kernel::GetConsoleWindow() == nullptr) {
         return false;
     }
     unsigned long processes = 0;
@@ -46,13 +48,15 @@ void WaitForEnter(Kernel::Handle input)
 
 } // namespace
 
-void KeepFailureOnScreen()
+void KeepFailureOnScreen(int exitStatus)
 {
     const Kernel::Handle output = Kernel::GetStdHandle(Kernel::StdOutputHandle);
     const Kernel::Handle input = Kernel::GetStdHandle(Kernel::StdInputHandle);
-    if (!IsAloneOnVisibleConsole(output, input)) {
+    if (!IsAloneOnConsoleWindow(output, input)) {
         return;
     }
+    // Closing the window or pressing Ctrl+C ends the wait too, with the failure's status.
+    Kernel::SetConsoleCtrlHandler(static_cast<unsigned int>(exitStatus));
     static_cast<void>(fputs(PromptForEnter, stdout));
     static_cast<void>(fflush(stdout));
     // Keys pressed before the prompt was shown do not answer it.

@@ -32,7 +32,7 @@ const unsigned long ErrorBadPathName = 161;
 int FailureReported()
 {
     static_cast<void>(fflush(stdout));
-    KeepFailureOnScreen();
+    KeepFailureOnScreen(ExitFailure);
     return ExitFailure;
 }
 

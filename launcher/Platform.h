@@ -108,6 +108,10 @@ Handle GetStdHandle(unsigned long standardHandle);
 // Whether console is a console's handle, input or output; *mode is its mode.
 bool GetConsoleMode(Handle console, unsigned long* mode);
 
+// The window of the caller's console; null when it has none, as when started with
+// CREATE_NO_WINDOW. A pseudo console's window stands for its terminal's.
+Handle GetConsoleWindow();
+
 // How many processes are attached to the caller's console, itself included.
 OptionalResult GetConsoleProcessList(unsigned long* processCount);
 
@@ -115,6 +119,10 @@ OptionalResult GetConsoleProcessList(unsigned long* processCount);
 // GetProcessWindowStation and GetUserObjectInformationW. USER32 is loaded for this only,
 // from the system directory, and looked up there; Missing where it cannot be.
 OptionalResult GetProcessWindowStationFlags(unsigned long* flags);
+
+// From now on Ctrl+C, Ctrl+Break and the closing of the console end the process with
+// exitCode, where Windows would end it with STATUS_CONTROL_C_EXIT.
+bool SetConsoleCtrlHandler(unsigned int exitCode);
 
 // Drops whatever is waiting to be read from the console input.
 bool FlushConsoleInputBuffer(Handle consoleInput);

@@ -58,6 +58,16 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     return ::LoadLibraryW(path);
 }
 
+// The status the process ends with when its console is closed or interrupted.
+UINT ExitCodeOnConsoleControl = 0;
+
+// Runs on a thread of its own: the process ends there, whatever the main thread is
+// waiting for.
+BOOL WINAPI EndOnConsoleControl(DWORD /*controlType*/)
+{
+    ::ExitProcess(ExitCodeOnConsoleControl);
+}
+
 } // namespace
 
 namespace Kernel {
@@ -174,6 +184,11 @@ bool GetConsoleMode(Handle console, unsigned long* mode)
     return true;
 }
 
+Handle GetConsoleWindow()
+{
+    return ::GetConsoleWindow();
+}
+
 OptionalResult GetConsoleProcessList(unsigned long* processCount)
 {
     // Windows 2000 and earlier lack it.
@@ -216,6 +231,12 @@ OptionalResult GetProcessWindowStationFlags(unsigned long* flags)
         *flags = objectFlags.dwFlags;
     }
     return result;
+}
+
+bool SetConsoleCtrlHandler(unsigned int exitCode)
+{
+    ExitCodeOnConsoleControl = exitCode;
+    return ::SetConsoleCtrlHandler(EndOnConsoleControl, TRUE) != FALSE;
 }
 
 bool FlushConsoleInputBuffer(Handle consoleInput)

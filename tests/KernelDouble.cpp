@@ -349,6 +349,14 @@ bool GetConsoleMode(Handle console, unsigned long* mode)
     return isConsole;
 }
 
+Handle GetConsoleWindow()
+{
+    KernelState& state = State();
+    Log(std::string("GetConsoleWindow() -> ") + (state.Script.ConsoleHasWindow ? "window" : "null"));
+    // Any address but null will do: the launcher only tells it from null.
+    return state.Script.ConsoleHasWindow ? &state.Script : nullptr;
+}
+
 OptionalResult GetConsoleProcessList(unsigned long* processCount)
 {
     const KernelScript& script = State().Script;
@@ -361,6 +369,12 @@ OptionalResult GetProcessWindowStationFlags(unsigned long* flags)
     const KernelScript& script = State().Script;
     return LogOptionalCall("GetProcessWindowStationFlags()", script.WindowStationResult,
                            script.WindowStationFlags, flags);
+}
+
+bool SetConsoleCtrlHandler(unsigned int exitCode)
+{
+    Log("SetConsoleCtrlHandler(exit " + std::to_string(exitCode) + ")");
+    return true;
 }
 
 bool FlushConsoleInputBuffer(Handle consoleInput)

@@ -52,10 +52,12 @@ struct KernelScript {
     bool CreateProcessSucceeds = true;
     unsigned long LastError = 0; // what GetLastError reports after a failed start
     // The console a failure is printed on: whether standard output and input are a
-    // console's, how many processes it has, the flags of the window station, and what is
-    // typed, a string for each read; once those run out, the console is gone.
+    // console's, whether it has a window, how many processes it has, the flags of the
+    // window station, and what is typed, a string for each read; once those run out, the
+    // console is gone.
     bool OutputIsConsole = false;
     bool InputIsConsole = true;
+    bool ConsoleHasWindow = true; // not when started with CREATE_NO_WINDOW
     Kernel::OptionalResult ConsoleProcessListResult = Kernel::OptionalResult::Succeeded;
     unsigned long ConsoleProcesses = 1;
     Kernel::OptionalResult WindowStationResult = Kernel::OptionalResult::Succeeded;

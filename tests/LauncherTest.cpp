@@ -606,8 +606,10 @@ TEST(RunLauncher, KeepsAFailureOnScreenWhenAloneOnAVisibleConsole)
     const Calls handles = {"GetStdHandle(STD_OUTPUT_HANDLE) -> output",
                            "GetStdHandle(STD_INPUT_HANDLE) -> input"};
     const Calls consoles = Then(handles, {"GetConsoleMode(output) -> console", "GetConsoleMode(input) -> console"});
-    const Calls alone = Then(consoles, {"GetConsoleProcessList() -> 1"});
-    const Calls visible = Then(alone, {"GetProcessWindowStationFlags() -> 1", "FlushConsoleInputBuffer(input)"});
+    const Calls window = Then(consoles, {"GetConsoleWindow() -> window"});
+    const Calls alone = Then(window, {"GetConsoleProcessList() -> 1"});
+    const Calls visible = Then(alone, {"GetProcessWindowStationFlags() -> 1", "SetConsoleCtrlHandler(exit 1)",
+                                       "FlushConsoleInputBuffer(input)"});
     const auto with = [](void (*change)(KernelScript&)) {
         KernelScript script = FailingAloneOnConsole();
         change(script);
@@ -622,18 +624,28 @@ TEST(RunLauncher, KeepsAFailureOnScreenWhenAloneOnAVisibleConsole)
          Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> \"\\r\""}), true},
         {"console closed", with([](KernelScript& s) { s.Typed = {"ab"}; }),
          Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> failed"}), true},
+        // Without line input, Ctrl+J is a line feed alone.
+        {"line feed alone", with([](KernelScript& s) { s.Typed = {"ab", "\n"}; }),
+         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> \"\\n\""}), true},
+        // A read that Ctrl+C cut short gives nothing.
+        {"nothing read", with([](KernelScript& s) { s.Typed = {""}; }),
+         Then(visible, {"ReadConsoleA(input, 16) -> \"\""}), true},
         {"output not a console", with([](KernelScript& s) { s.OutputIsConsole = false; }),
          Then(handles, {"GetConsoleMode(output) -> failed"}), false},
         {"input not a console", with([](KernelScript& s) { s.InputIsConsole = false; }),
          Then(handles, {"GetConsoleMode(output) -> console", "GetConsoleMode(input) -> failed"}), false},
-        {"console shared", with([](KernelScript& s) { s.ConsoleProcesses = 3; }),
-         Then(consoles, {"GetConsoleProcessList() -> 3"}), false},
+        {"console without a window", with([](KernelScript& s) { s.ConsoleHasWindow = false; }),
+         Then(consoles, {"GetConsoleWindow() -> null"}), false},
+        {"console shared with a command prompt", with([](KernelScript& s) { s.ConsoleProcesses = 2; }),
+         Then(window, {"GetConsoleProcessList() -> 2"}), false},
+        {"console shared with cmd /c", with([](KernelScript& s) { s.ConsoleProcesses = 3; }),
+         Then(window, {"GetConsoleProcessList() -> 3"}), false},
         {"GetConsoleProcessList missing",
          with([](KernelScript& s) { s.ConsoleProcessListResult = Kernel::OptionalResult::Missing; }),
-         Then(consoles, {"GetConsoleProcessList() -> missing"}), false},
+         Then(window, {"GetConsoleProcessList() -> missing"}), false},
         {"GetConsoleProcessList failing",
          with([](KernelScript& s) { s.ConsoleProcessListResult = Kernel::OptionalResult::Failed; }),
-         Then(consoles, {"GetConsoleProcessList() -> failed"}), false},
+         Then(window, {"GetConsoleProcessList() -> failed"}), false},
         {"window station not visible", with([](KernelScript& s) { s.WindowStationFlags = 0; }),
          Then(alone, {"GetProcessWindowStationFlags() -> 0"}), false},
         {"window station calls missing",

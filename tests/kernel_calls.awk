@@ -1,5 +1,6 @@
 # Turns Wine's relay trace of one run (WINEDEBUG=+relay,+process) into the log of the
-# KERNEL32 calls that the program's own code made, one line per call, in order:
+# KERNEL32 and USER32 calls that the program's own code made, one line per call, in
+# order:
 #
 #   FindFirstFileA("Z:\MEDIUM\BRIXHOLD.INF") -> find
 #
@@ -10,7 +11,8 @@
 # they were passed, and handles by what they are: "find" for a result of
 # FindFirstFileA, "process" and "thread" for those of the process the call created,
 # INVALID_HANDLE_VALUE for a search that found nothing, "output" and "input" for
-# standard handles.
+# standard handles, "window" for the console's, "user32" for that module and "station"
+# for the window station.
 # Usage: awk -v thread=TID -v low=HEX -v high=HEX -v functions=REGEX -f kernel_calls.awk TRACE
 
 BEGIN {
@@ -28,6 +30,20 @@ BEGIN {
     shown["CreateProcessA"] = "1 2 3 4 5 6 7 8"
     shown["CloseHandle"] = "1"
     shown["GetStdHandle"] = "1"
+    shown["GetConsoleWindow"] = ""
+    shown["GetConsoleProcessList"] = "#2"
+    shown["GetSystemDirectoryW"] = "#2"
+    shown["LoadLibraryW"] = "1"
+    shown["GetProcessWindowStation"] = ""
+    shown["GetUserObjectInformationW"] = "1 #2 #4"
+    shown["FreeLibrary"] = "1"
+    shown["SetConsoleCtrlHandler"] = "2"
+    shown["FlushConsoleInputBuffer"] = "1"
+    shown["ReadConsoleA"] = "1 #3"
+    # The handles some calls give, by what they are.
+    named["GetConsoleWindow"] = "window"
+    named["LoadLibraryW"] = "user32"
+    named["GetProcessWindowStation"] = "station"
     shown["GetConsoleMode"] = "1"
     shown["GetLastError"] = ""
 }
@@ -89,8 +105,9 @@ index($0, thread ":trace:process:NtCreateUserProcess") == 1 && / handles 0x/ {
     handle[Wide(created[2])] = "thread"
 }
 
-index($0, thread ":Call KERNEL32.") == 1 {
-    name = substr($0, length(thread ":Call KERNEL32.") + 1)
+# A call: THREAD:Call DLL.NAME(ARGUMENT,...) ret=CALLER
+index($0, thread ":Call KERNEL32.") == 1 || index($0, thread ":Call user32.") == 1 {
+    name = substr($0, index($0, ".") + 1)
     name = substr(name, 1, index(name, "(") - 1)
     caller = Wide(substr($NF, length("ret=") + 1))
     if (name !~ "^(" functions ")$" || caller < low || caller >= high) {
@@ -102,12 +119,16 @@ index($0, thread ":Call KERNEL32.") == 1 {
     line = name "("
     split(shown[name], positions, " ")
     for (i = 1; i in positions; i++) {
-        line = line (i > 1 ? ", " : "") Value(argument[positions[i]])
+        # "#N": argument N is a size or a count, never a handle.
+        position = positions[i]
+        sub(/^#/, "", position)
+        value = position == positions[i] ? Value(argument[position]) : Number(argument[position])
+        line = line (i > 1 ? ", " : "") value
     }
     pending[caller] = line ")"
 }
 
-index($0, thread ":Ret  KERNEL32.") == 1 {
+index($0, thread ":Ret  KERNEL32.") == 1 || index($0, thread ":Ret  user32.") == 1 {
     caller = Wide(substr($NF, length("ret=") + 1))
     if (!(caller in pending)) {
         next
@@ -119,6 +140,10 @@ index($0, thread ":Ret  KERNEL32.") == 1 {
     # A standard handle is named by what it is: "output" or "input".
     if (name ~ /^GetStdHandle\(/) {
         handle[Wide(result)] = name ~ /0xfffffff5/ ? "output" : "input"
+    }
+    function_name = substr(name, 1, index(name, "(") - 1)
+    if (function_name in named) {
+        handle[Wide(result)] = named[function_name]
     }
     if (name ~ /^FindFirstFileA\(/) {
         if (result ~ /^f+$/) {

@@ -489,15 +489,24 @@ RunTracingKernelCalls() {
     WINEDEBUG=+relay,+process,+loaddll RunWindows "$medium/Brixhold.exe"
     mv "$caseDir/stderr" "$caseDir/trace"
     : >"$caseDir/stderr"
+    KernelCallsOfTrace
+}
+
+# Sets calls to the log of the calls the launcher in the medium made, from the trace
+# $caseDir/trace (see kernel_calls.awk).
+KernelCallsOfTrace() {
     local loaded thread base size
-    loaded=$(grep -m 1 ':trace:loaddll:build_module Loaded L".*\\\\Brixhold.exe" at ' "$caseDir/trace")
+    loaded=$(grep -a -m 1 ':trace:loaddll:build_module Loaded L".*\\\\Brixhold.exe" at ' "$caseDir/trace")
     thread=${loaded%%:*}
     base=$(sed 's/.* at \([0-9a-f]*\):.*/\1/' <<<"$loaded")
     size=$("$objdump" -p "$medium/Brixhold.exe" | sed -n 's/^SizeOfImage[[:space:]]*//p')
     calls=$(awk -v thread="$thread" -v low="$base" -v high="$(printf '%x' $((0x$base + 0x$size)))" \
-        -v functions='GetModuleFileName[AW]|MultiByteToWideChar|WideCharToMultiByte|GetShortPathNameW|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle|GetStdHandle|GetConsoleMode' \
-        -f "$(dirname "$0")/kernel_calls.awk" "$caseDir/trace")
+        -v functions="$TracedFunctions" -f "$(dirname "$0")/kernel_calls.awk" "$caseDir/trace")
 }
+
+# The launcher's calls into KERNEL32 and USER32, all of them but those that only look up
+# a function.
+TracedFunctions='GetModuleFileName[AW]|MultiByteToWideChar|WideCharToMultiByte|GetShortPathNameW|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle|GetStdHandle|GetConsoleMode|GetConsoleWindow|GetConsoleProcessList|GetSystemDirectoryW|LoadLibraryW|GetProcessWindowStation|GetUserObjectInformationW|FreeLibrary|SetConsoleCtrlHandler|FlushConsoleInputBuffer|ReadConsoleA'
 
 # What reaches KERNEL32 from the launcher's platform layer, which the unit tests replace
 # with a double: each call with its arguments, in order, as Wine's relay trace shows
@@ -692,17 +701,29 @@ TerminalText() {
     sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$caseDir/terminal" | tr -d ' \r\n'
 }
 
-# Runs COMMAND on a terminal of its own, types nothing for a few seconds, checks that
-# it is still running, then types Enter: a failure alone on its console must end then,
-# with status 1, its message shown first and then the question.
-ExpectWaitForEnter() { # WHAT COMMAND
+# Waits at most $1 seconds for the question on the terminal; false if it did not come.
+AwaitQuestion() {
+    local tenths=0
+    until [[ $(TerminalText) == *PressEntertoclosethiswindow.* ]]; do
+        [ "$tenths" -lt "$(($1 * 10))" ] || return 1
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+}
+
+# Runs COMMAND on a terminal of its own, and once the question is shown, types nothing for
+# a few seconds, checks that it is still running, then types KEY (Enter unless given): a
+# failure alone on its console must end then, with status 1, its message shown first
+# and then the question.
+ExpectWaitForEnter() { # WHAT COMMAND [KEY]
     StartOnTerminal "$2"
-    sleep 5
+    AwaitQuestion 60 || Fail "$1: no question within a minute"
+    sleep 3
     kill -0 "$terminalPid" 2>/dev/null || Fail "$1: the launcher did not wait for Enter"
-    TypeOnTerminal $'\r'
+    TypeOnTerminal "${3:-$'\r'}"
     EndOnTerminal 30
-    ExpectEqual "$1: exit status after Enter" 1 "$status"
-    # Then the console echoes the Enter typed.
+    ExpectEqual "$1: exit status after the key" 1 "$status"
+    # Then the console echoes the key typed.
     local shown expected="${message// /}PressEntertoclosethiswindow."
     shown=$(TerminalText)
     [[ $shown == "$expected"* ]] ||
@@ -711,10 +732,12 @@ ExpectWaitForEnter() { # WHAT COMMAND
 
 # Started by a double-click, Windows gives the launcher a console window that closes
 # with it: alone on its console, a failure asks for Enter and waits for it, though Enter
-# was typed before the question (TypeAhead.exe types it while the launcher starts, then
-# leaves the console to it). A start does not wait; nor does a launcher that shares its
-# console (cmd /c), or whose output goes to a file, which then holds the message's
-# bytes. Every wait is bounded.
+# was typed before the question (ConsoleHost.exe types it while the launcher starts, then
+# leaves the console to it); Ctrl+C ends the wait with the same status. A start does not
+# wait; nor does a launcher that shares its console (cmd /c), whose output goes to a
+# file, which then holds the message's bytes, or whose console has no window
+# (CREATE_NO_WINDOW), where no one could press a key. Every wait is bounded. Traced, the
+# wait shows the calls behind it: USER32 loaded from the system directory and let go of.
 Case_console_window() {
     trap '' PIPE
     NewMedium "$caseDir/medium"
@@ -724,7 +747,8 @@ Case_console_window() {
 
     ExpectWaitForEnter "alone on its console" "$(WindowsCommand "$medium/Brixhold.exe")"
     ExpectWaitForEnter "Enter typed before the question" \
-        "$(WindowsCommand "$build/TypeAhead.exe" "$windowsMedium\\Brixhold.exe")"
+        "$(WindowsCommand "$build/ConsoleHost.exe" type-ahead "$windowsMedium\\Brixhold.exe")"
+    ExpectWaitForEnter "Ctrl+C" "$(WindowsCommand "$medium/Brixhold.exe")" $'\003'
 
     StartOnTerminal "$(WindowsCommand cmd /c Brixhold.exe)"
     EndOnTerminal 30
@@ -736,6 +760,26 @@ Case_console_window() {
     ExpectEqual "exit status with output to a file, without a key" 1 "$status"
     ExpectEqual "bytes of output to a file" "$(printf '%s\r\n' "$message" | od -An -c)" \
         "$(od -An -c "$caseDir/stdout")"
+
+    StartOnTerminal "$(WindowsCommand "$build/ConsoleHost.exe" no-window "$windowsMedium\\Brixhold.exe")"
+    EndOnTerminal 30
+    ExpectEqual "exit status on a console without a window, without a key" 1 "$status"
+
+    StartOnTerminal "WINEDEBUG=+relay,+process,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
+    AwaitQuestion 60 || Fail "traced: no question within a minute"
+    TypeOnTerminal $'\r'
+    EndOnTerminal 30
+    KernelCallsOfTrace
+    ExpectSameLines "kernel calls of a wait, after the message" "$(printf '%s\n' \
+        "GetStdHandle(0xfffffff5) -> output" "GetStdHandle(0xfffffff6) -> input" \
+        "GetConsoleMode(output) -> 0x1" "GetConsoleMode(input) -> 0x1" \
+        "GetConsoleWindow() -> window" "GetConsoleProcessList(0x1) -> 0x1" \
+        "GetSystemDirectoryW(0x104) -> 0x13" \
+        "LoadLibraryW(\"C:\\windows\\system32\\USER32.DLL\") -> user32" \
+        "GetProcessWindowStation() -> station" "GetUserObjectInformationW(station, 0x1, 0xc) -> 0x1" \
+        "FreeLibrary(user32) -> 0x1" "SetConsoleCtrlHandler(0x1) -> 0x1" \
+        "FlushConsoleInputBuffer(input) -> 0x1" "ReadConsoleA(input, 0x10) -> 0x1")" \
+        "$(sed -n '/^GetStdHandle/,$p' <<<"$calls")"
 
     : >"$medium/BRIXHOLD.INF"
     StartOnTerminal "$(WindowsCommand "$medium/Brixhold.exe")"

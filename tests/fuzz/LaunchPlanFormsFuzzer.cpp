@@ -47,9 +47,9 @@ ExpectedPlan ExpectedFromForms(const FuzzedForm (&forms)[FormCount], const std::
                 continue;
             }
             const std::string path = forms[directory].Text + "\\" + forms[name].Text;
-            const ExpectedPlan expected = path.size() < MaxPath
-                                              ? ExpectedLaunchPlan(path, lead)
-                                              : Refused(LaunchPlanResult::TooLong);
+            ExpectedPlan expected = path.size() < MaxPath
+                                        ? ExpectedLaunchPlan(path, lead)
+                                        : Refused(LaunchPlanResult::TooLong);
             if (expected.Result != LaunchPlanResult::TooLong) {
                 return expected;
             }

@@ -5,26 +5,31 @@
 
 #include <windows.h>
 
+// text after its first word, quoted or not, and the blanks that follow it.
+inline char* AfterFirstWord(char* text)
+{
+    if (*text == '"') {
+        ++text;
+        while (*text != '\0' && *text != '"') {
+            ++text;
+        }
+        if (*text == '"') {
+            ++text;
+        }
+    }
+    while (*text != '\0' && *text != ' ' && *text != '\t') {
+        ++text;
+    }
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+    }
+    return text;
+}
+
 // The command line after the host's own name and the blanks that follow it.
 inline char* CommandAfterProgramName()
 {
-    char* command = GetCommandLineA();
-    if (*command == '"') {
-        ++command;
-        while (*command != '\0' && *command != '"') {
-            ++command;
-        }
-        if (*command == '"') {
-            ++command;
-        }
-    }
-    while (*command != '\0' && *command != ' ' && *command != '\t') {
-        ++command;
-    }
-    while (*command == ' ' || *command == '\t') {
-        ++command;
-    }
-    return command;
+    return AfterFirstWord(GetCommandLineA());
 }
 
 // Waits for the process started, lets go of it and gives its exit status.
