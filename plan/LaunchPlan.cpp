@@ -5,6 +5,7 @@
 namespace {
 
 const char PathSeparator = '\\';
+const char PathSeparatorText[] = {PathSeparator, '\0'};
 const char InfFileName[] = "BRIXHOLD.INF";
 const char SetupProgram[] = "SETUP.EXE";
 const size_t DriveDesignatorLength = 2;
@@ -127,6 +128,21 @@ bool IsSetupProgramName(const char* name, size_t length)
     return true;
 }
 
+bool IsUsable(const PathForm& form)
+{
+    return form.Text != nullptr && form.Exact;
+}
+
+// modulePath is directory, a backslash and name, terminated; false when it would not fit.
+bool JoinPath(const PathForm& directory, const PathForm& name, char (&modulePath)[MaxPath])
+{
+    size_t length = 0;
+    modulePath[0] = '\0';
+    return AppendText(modulePath, &length, directory.Text, directory.Length) &&
+           AppendString(modulePath, &length, PathSeparatorText) &&
+           AppendText(modulePath, &length, name.Text, name.Length);
+}
+
 } // namespace
 
 LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePage,
@@ -149,7 +165,6 @@ LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePag
         return LaunchPlanResult::TrimmedFolderName;
     }
 
-    const char separator[] = {PathSeparator, '\0'};
     size_t sourceDirLength = 0;
     size_t infPathLength = 0;
     size_t setupPathLength = 0;
@@ -163,12 +178,12 @@ LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePag
     const bool fits =
         AppendText(plan->SourceDir, &sourceDirLength, modulePath, directoryLength) &&
         (!IsDriveDesignator(modulePath, directoryLength) ||
-         AppendString(plan->SourceDir, &sourceDirLength, separator)) &&
+         AppendString(plan->SourceDir, &sourceDirLength, PathSeparatorText)) &&
         AppendText(plan->InfPath, &infPathLength, modulePath, directoryLength) &&
-        AppendString(plan->InfPath, &infPathLength, separator) &&
+        AppendString(plan->InfPath, &infPathLength, PathSeparatorText) &&
         AppendString(plan->InfPath, &infPathLength, InfFileName) &&
         AppendText(plan->SetupPath, &setupPathLength, modulePath, directoryLength) &&
-        AppendString(plan->SetupPath, &setupPathLength, separator) &&
+        AppendString(plan->SetupPath, &setupPathLength, PathSeparatorText) &&
         AppendString(plan->SetupPath, &setupPathLength, SetupProgram) &&
         AppendString(plan->CommandLine, &commandLineLength, SetupProgram) &&
         AppendString(plan->CommandLine, &commandLineLength, " -i ") &&
@@ -177,26 +192,6 @@ LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePag
         AppendString(plan->CommandLine, &commandLineLength, plan->SourceDir);
     return fits ? LaunchPlanResult::Built : LaunchPlanResult::TooLong;
 }
-
-namespace {
-
-bool IsUsable(const PathForm& form)
-{
-    return form.Text != nullptr && form.Exact;
-}
-
-// modulePath is directory, a backslash and name, terminated; false when it would not fit.
-bool JoinPath(const PathForm& directory, const PathForm& name, char (&modulePath)[MaxPath])
-{
-    size_t length = 0;
-    const char separator[] = {PathSeparator, '\0'};
-    modulePath[0] = '\0';
-    return AppendText(modulePath, &length, directory.Text, directory.Length) &&
-           AppendString(modulePath, &length, separator) &&
-           AppendText(modulePath, &length, name.Text, name.Length);
-}
-
-} // namespace
 
 LaunchPlanResult BuildLaunchPlanFromForms(const ModulePathForms& forms, const CodePage& codePage,
                                           LaunchPlan* plan)

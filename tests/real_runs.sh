@@ -1,23 +1,3 @@
-# On code page 932, through short forms: 60 kanji of directory, under a folder of the
-# build, and a launcher named with 70 katakana take more bytes than GetModuleFileNameA
-# has room for, and it cuts the path inside a character; a folder with Hangul, which the
-# code page lacks, holds a launcher whose name's second byte is a backslash's.
-Case_double_byte_short_forms() {
-    UseJapaneseCodePage
-    local kanji katakana
-    kanji=$(printf '表%.0s' {1..60})
-    katakana=$(printf 'ソ%.0s' {1..70})
-    NewMedium "$runs/J/$kanji"
-    mv "$medium/Brixhold.exe" "$medium/$katakana.exe"
-    RunWindows "$medium/$katakana.exe"
-    ExpectSetupStartedThroughShortForm
-
-    NewMedium "$caseDir/한국 ソフト"
-    mv "$medium/Brixhold.exe" "$medium/ソフト.exe"
-    RunWindows "$medium/ソフト.exe"
-    ExpectSetupStartedThroughShortForm
-}
-
 #!/usr/bin/env bash
 # Runs the real Brixhold.exe under Wine in the situations an installation medium meets.
 # SETUP.EXE is SetupProbe.exe, which writes down what it was given (probe.txt).
@@ -460,10 +440,11 @@ Case_double_byte_code_page() {
     done
 }
 
-# 60 kanji of directory, under a folder of the build, and a launcher named with 70
-# katakana take more bytes in code page 932 than GetModuleFileNameA has room for: it
-# cuts the path inside a character. The launcher goes by the short form.
-Case_double_byte_path_cut_short() {
+# On code page 932, through short forms: 60 kanji of directory, under a folder of the
+# build, and a launcher named with 70 katakana take more bytes than GetModuleFileNameA
+# has room for, and it cuts the path inside a character; a folder with Hangul, which the
+# code page lacks, holds a launcher whose name's second byte is a backslash's.
+Case_double_byte_short_forms() {
     UseJapaneseCodePage
     local kanji katakana
     kanji=$(printf '表%.0s' {1..60})
@@ -471,6 +452,11 @@ Case_double_byte_path_cut_short() {
     NewMedium "$runs/J/$kanji"
     mv "$medium/Brixhold.exe" "$medium/$katakana.exe"
     RunWindows "$medium/$katakana.exe"
+    ExpectSetupStartedThroughShortForm
+
+    NewMedium "$caseDir/한국 ソフト"
+    mv "$medium/Brixhold.exe" "$medium/ソフト.exe"
+    RunWindows "$medium/ソフト.exe"
     ExpectSetupStartedThroughShortForm
 }
 
