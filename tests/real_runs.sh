@@ -641,11 +641,15 @@ Case_from_a_parent() {
 # terminal of its own, as a double-click gives the launcher a console window of its own:
 # Wine makes that terminal the console of a program it starts there. What reaches the
 # terminal goes to $caseDir/terminal; keys are typed with TypeOnTerminal. Sets
-# terminalPid.
+# terminalPid. script runs COMMAND with $SHELL, which must not stay between the terminal
+# and the program: a shell that waits (dash does) is killed by Ctrl+C itself and ends
+# script with 130, whatever the program does. So COMMAND replaces the shell, which is
+# bash whatever the user's is, as the commands are quoted for it.
 StartOnTerminal() { # COMMAND
     rm -f "$caseDir/keys" "$caseDir/terminal"
     mkfifo "$caseDir/keys"
-    (cd "$workDirectory" && BRIXHOLD_PROBE_TOKEN=$token exec timeout 60 script -qec "$1" /dev/null) \
+    (cd "$workDirectory" && BRIXHOLD_PROBE_TOKEN=$token SHELL=/bin/bash \
+        exec timeout 60 script -qec "exec $1" /dev/null) \
         <"$caseDir/keys" >"$caseDir/terminal" 2>&1 &
     terminalPid=$!
     exec 3>"$caseDir/keys"
@@ -751,7 +755,7 @@ Case_console_window() {
     EndOnTerminal 30
     ExpectEqual "exit status on a console without a window, without a key" 1 "$status"
 
-    StartOnTerminal "WINEDEBUG=+relay,+process,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
+    StartOnTerminal "env WINEDEBUG=+relay,+process,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
     AwaitQuestion 60 || Fail "traced: no question within a minute"
     TypeOnTerminal $'\r'
     EndOnTerminal 30
