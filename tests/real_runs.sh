@@ -53,11 +53,37 @@ ExpectSameLines() { # WHAT EXPECTED ACTUAL
 $(diff -u <(echo "$2") <(echo "$3") | tail -n +3)"
 }
 
+# Wine's own processes (services.exe, winedevice.exe, explorer.exe) start with the first
+# program of a prefix and share its standard error. winedevice.exe now and then crashes
+# as Wine shuts down, and says so there: no output of the program under test. So before
+# a case runs a program, a keeper that waits for its standard input to end starts them,
+# their output goes to $caseDir/wine.log, and it stays until WaitForWine.
+keeperPid=
+StartWine() {
+    [ -z "$keeperPid" ] || return 0
+    rm -f "$caseDir/keeper" "$caseDir/keeper.out"
+    mkfifo "$caseDir/keeper"
+    "$loader" cmd.exe /c "echo up&set /p line=" \
+        <"$caseDir/keeper" >"$caseDir/keeper.out" 2>>"$caseDir/wine.log" &
+    keeperPid=$!
+    exec 4>"$caseDir/keeper"
+    local tenths=0
+    until grep -q up "$caseDir/keeper.out"; do
+        [ "$tenths" -lt 600 ] || { Fail "Wine did not start within a minute"; return; }
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+}
+
 # All processes of the prefix have ended, the setup program's included.
 WaitForWine() {
-    timeout 120 "$WineServer" -w && return
-    Fail "Windows programs still ran two minutes after the launcher ended"
-    "$WineServer" -k
+    [ -z "$keeperPid" ] || exec 4>&-
+    if ! timeout 120 "$WineServer" -w; then
+        Fail "Windows programs still ran two minutes after the launcher ended"
+        "$WineServer" -k
+    fi
+    [ -z "$keeperPid" ] || wait "$keeperPid"
+    keeperPid=
 }
 
 # The Windows name Wine gives a host path, through its drive Z:.
@@ -81,9 +107,10 @@ NewMedium() {
 # $caseDir/stdout and $caseDir/stderr. The launcher must end by itself within a minute.
 token=token-$$-$RANDOM
 RunWindows() {
+    StartWine
     (cd "$workDirectory" &&
         BRIXHOLD_PROBE_TOKEN=$token timeout 60 "$loader" "$@" \
-            >"$caseDir/stdout" 2>"$caseDir/stderr")
+            >"$caseDir/stdout" 2>"$caseDir/stderr" 4>&-)
     status=$?
 }
 
@@ -646,11 +673,12 @@ Case_from_a_parent() {
 # script with 130, whatever the program does. So COMMAND replaces the shell, which is
 # bash whatever the user's is, as the commands are quoted for it.
 StartOnTerminal() { # COMMAND
+    StartWine
     rm -f "$caseDir/keys" "$caseDir/terminal"
     mkfifo "$caseDir/keys"
     (cd "$workDirectory" && BRIXHOLD_PROBE_TOKEN=$token SHELL=/bin/bash \
         exec timeout 60 script -qec "exec $1" /dev/null) \
-        <"$caseDir/keys" >"$caseDir/terminal" 2>&1 &
+        <"$caseDir/keys" >"$caseDir/terminal" 2>&1 4>&- &
     terminalPid=$!
     exec 3>"$caseDir/keys"
 }
@@ -797,5 +825,6 @@ rm -rf "$caseDir"
 mkdir -p "$caseDir"
 workDirectory=$caseDir
 "Case_$case"
+[ -z "$keeperPid" ] || WaitForWine
 [ "$failures" -eq 0 ] && echo "passed: $case"
 [ "$failures" -eq 0 ]
