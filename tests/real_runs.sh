@@ -86,10 +86,16 @@ WaitForWine() {
     keeperPid=
 }
 
-# The Windows name Wine gives a host path, through its drive Z:.
+# The Windows name Wine gives a host path: through drive R: below the runs folder, so that
+# where the build folder lies (how deep, in which characters) does not change the media's
+# paths; through drive Z: elsewhere.
 WindowsPath() {
-    local path=$1
-    printf 'Z:%s' "${path//\//\\}"
+    local path=$1 drive=Z:
+    if [[ $path == "$runs"/* ]]; then
+        drive=R:
+        path=${path#"$runs"}
+    fi
+    printf '%s%s' "$drive" "${path//\//\\}"
 }
 
 # Lays out a medium in the folder $1: the launcher, the probe as SETUP.EXE, an empty INF.
@@ -179,16 +185,17 @@ ExpectSetupStartedThroughShortForm() {
     ExpectSetupStarted "$shortMedium" "$shortMedium\\BRIXHOLD.INF" "$windowsMedium\\SETUP.EXE"
 }
 
-# Lays out a medium in a directory of exactly $1 characters in Windows terms, kept
-# short below the build folder so that deep build folders still leave room.
+# Lays out a medium in a directory of exactly $1 characters in Windows terms, alone in a
+# folder of its own: Wine's short names are hashes, names of one repeated letter give
+# siblings the same one, and a short form then opens the first of them.
 NewMediumOfLength() {
-    local base=$runs/L
+    local base=$runs/L/$1
     local windowsBase
     windowsBase=$(WindowsPath "$base")
     local pad=$(($1 - ${#windowsBase} - 1))
     if [ "$pad" -lt 1 ]; then
-        echo "SKIPPED: the build folder is too deep for a medium of $1 characters: $windowsBase"
-        exit 77
+        Fail "no medium of $1 characters below $windowsBase"
+        exit 1
     fi
     NewMedium "$base/$(printf "%${pad}s" '' | tr ' ' 'p')"
     ExpectEqual "length of the medium's directory" "$1" "${#windowsMedium}"
@@ -821,6 +828,7 @@ if ! declare -F "Case_$case" >/dev/null; then
     exit 2
 fi
 caseDir=$runs/cases/$case
+[ ! -d "$WINEPREFIX/dosdevices" ] || ln -sfn "$runs" "$WINEPREFIX/dosdevices/r:"
 rm -rf "$caseDir"
 mkdir -p "$caseDir"
 workDirectory=$caseDir
