@@ -48,7 +48,9 @@ NewTree() {
     local tree=$1 time=$2 file
     rm -rf "$tree"
     mkdir -p "$tree"
-    git -C "$source" ls-files -z --cached --others --exclude-standard |
+    # The checkout may belong to another user (a CI runner's), which git refuses to read
+    # unless told that it is safe.
+    git -c safe.directory="$source" -C "$source" ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' file; do
             [ ! -e "$source/$file" ] || printf '%s\0' "$file"
         done |
