@@ -16,6 +16,9 @@ case=$3
 runs=$build/real-runs
 export WINEPREFIX=$runs/prefix
 export WINEDEBUG=-all
+# The runs are the same on a desktop as on a build machine: what the caller's environment
+# tells Wine (a display, a DLL override, a search path) does not reach them.
+unset DISPLAY WAYLAND_DISPLAY WINEARCH WINEDLLOVERRIDES WINELOADER WINEPATH WINESERVER
 # Wine takes its ANSI code page from the locale: 1252, as on a Western Windows, unless a
 # case chooses another.
 export LC_ALL=C.UTF-8
