@@ -49,8 +49,8 @@ NewTree() {
     rm -rf "$tree"
     mkdir -p "$tree"
     # The checkout may belong to another user (a CI runner's), which git refuses to read
-    # unless told that it is safe.
-    git -c safe.directory="$source" -C "$source" ls-files -z --cached --others --exclude-standard |
+    # unless told that it is safe; by its real path, as git compares that.
+    git -c safe.directory="$(cd "$source" && pwd -P)" -C "$source" ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' file; do
             [ ! -e "$source/$file" ] || printf '%s\0' "$file"
         done |

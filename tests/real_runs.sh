@@ -18,7 +18,7 @@ export WINEPREFIX=$runs/prefix
 export WINEDEBUG=-all
 # The runs are the same on a desktop as on a build machine: what the caller's environment
 # tells Wine (a display, a DLL override, a search path) does not reach them.
-unset DISPLAY WAYLAND_DISPLAY WINEARCH WINEDLLOVERRIDES WINELOADER WINEPATH WINESERVER
+unset DISPLAY WAYLAND_DISPLAY WINEARCH WINEDLLOVERRIDES WINEDLLPATH WINELOADER WINEPATH WINESERVER
 # Wine takes its ANSI code page from the locale: 1252, as on a Western Windows, unless a
 # case chooses another.
 export LC_ALL=C.UTF-8
@@ -56,23 +56,28 @@ ExpectSameLines() { # WHAT EXPECTED ACTUAL
 $(diff -u <(echo "$2") <(echo "$3") | tail -n +3)"
 }
 
-# Wine's own processes (services.exe, winedevice.exe, explorer.exe) start with the first
-# program of a prefix and share its standard error. winedevice.exe now and then crashes
-# as Wine shuts down, and says so there: no output of the program under test. So before
-# a case runs a program, a keeper that waits for its standard input to end starts them,
-# their output goes to $caseDir/wine.log, and it stays until WaitForWine.
+# Wine's own processes (services.exe, the drivers' winedevice.exe) start with the first
+# program since Wine's server started, and share its standard error. winedevice.exe now
+# and then crashes as Wine shuts down, and says so there: no output of the program under
+# test. So before a case runs a program, a keeper that waits for its standard input to
+# end starts them, untraced, with their output in $caseDir/wine.log; it stays until
+# WaitForWine.
 keeperPid=
 StartWine() {
     [ -z "$keeperPid" ] || return 0
     rm -f "$caseDir/keeper" "$caseDir/keeper.out"
     mkfifo "$caseDir/keeper"
-    "$loader" cmd.exe /c "echo up&set /p line=" \
+    WINEDEBUG=-all "$loader" cmd.exe /c "echo up&set /p line=" \
         <"$caseDir/keeper" >"$caseDir/keeper.out" 2>>"$caseDir/wine.log" &
     keeperPid=$!
     exec 4>"$caseDir/keeper"
     local tenths=0
-    until grep -q up "$caseDir/keeper.out"; do
-        [ "$tenths" -lt 600 ] || { Fail "Wine did not start within a minute"; return; }
+    until grep -qs up "$caseDir/keeper.out"; do
+        if [ "$tenths" -ge 600 ] || ! kill -0 "$keeperPid" 2>/dev/null; then
+            Fail "the keeper of Wine's own processes ended or was not up within a minute (see $caseDir/wine.log)"
+            kill "$keeperPid" 2>/dev/null
+            return
+        fi
         sleep 0.1
         tenths=$((tenths + 1))
     done
@@ -477,9 +482,9 @@ Case_double_byte_code_page() {
     done
 }
 
-# On code page 932, through short forms: 60 kanji of directory, under a folder of the
-# build, and a launcher named with 70 katakana take more bytes than GetModuleFileNameA
-# has room for, and it cuts the path inside a character; a folder with Hangul, which the
+# On code page 932, through short forms: 60 kanji of directory (R:\J\...) and a launcher
+# named with 70 katakana take 270 bytes, more than GetModuleFileNameA has room for, and
+# it cuts the path inside a character; a folder with Hangul, which the
 # code page lacks, holds a launcher whose name's second byte is a backslash's.
 Case_double_byte_short_forms() {
     UseJapaneseCodePage
