@@ -484,8 +484,8 @@ Case_double_byte_code_page() {
 
 # On code page 932, through short forms: 60 kanji of directory (R:\J\...) and a launcher
 # named with 70 katakana take 270 bytes, more than GetModuleFileNameA has room for, and
-# it cuts the path inside a character; a folder with Hangul, which the
-# code page lacks, holds a launcher whose name's second byte is a backslash's.
+# it cuts the path inside a character; a folder with Hangul, which the code page lacks,
+# holds a launcher whose name's second byte is a backslash's.
 Case_double_byte_short_forms() {
     UseJapaneseCodePage
     local kanji katakana
@@ -836,6 +836,7 @@ if ! declare -F "Case_$case" >/dev/null; then
     exit 2
 fi
 caseDir=$runs/cases/$case
+# Drive R: (see WindowsPath), once the prefix is there.
 [ ! -d "$WINEPREFIX/dosdevices" ] || ln -sfn "$runs" "$WINEPREFIX/dosdevices/r:"
 rm -rf "$caseDir"
 mkdir -p "$caseDir"
