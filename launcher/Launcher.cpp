@@ -5,6 +5,7 @@
 
 #include "plan/LaunchPlan.h"
 #include "launcher/ConsoleWait.h"
+#include "launcher/ElevatedStart.h"
 #include "launcher/ModulePath.h"
 #include "launcher/Platform.h"
 
@@ -118,8 +119,10 @@ bool CanStartByName(const LaunchPlan& plan)
 
 // The setup program runs in the source directory without the launcher's console; it
 // inherits none of the launcher's handles but does get its environment. The command line
-// is the same however it is started. On failure *error holds the platform's error
-// number, read before anything else can change it.
+// is the same however it is started. One that needs administrator rights is started
+// again through Windows' consent prompt; a DOS or 16-bit one, started by name, never
+// needs them. On failure *error holds the platform's error number, read before anything
+// else can change it.
 bool StartSetup(LaunchPlan* plan, Kernel::ProcessInformation* process, unsigned long* error)
 {
     const char* const applicationName = SetupApplicationName(*plan);
@@ -127,12 +130,25 @@ bool StartSetup(LaunchPlan* plan, Kernel::ProcessInformation* process, unsigned 
         *error = ErrorBadPathName;
         return false;
     }
-    if (!Kernel::CreateProcessA(applicationName, plan->CommandLine, false,
-                                Kernel::DetachedProcess, nullptr, plan->SourceDir, process)) {
-        *error = Kernel::GetLastError();
-        return false;
+    if (Kernel::CreateProcessA(applicationName, plan->CommandLine, false,
+                               Kernel::DetachedProcess, nullptr, plan->SourceDir, process)) {
+        return true;
     }
-    return true;
+    *error = Kernel::GetLastError();
+    return *error == ErrorElevationRequired && applicationName != nullptr &&
+           StartElevated(*plan, &process->Process, error);
+}
+
+// The launcher does not wait for the setup program: it lets go of whichever of its
+// handles it was given, the thread's first.
+void LetGoOf(const Kernel::ProcessInformation& process)
+{
+    if (process.Thread != nullptr) {
+        Kernel::CloseHandle(process.Thread);
+    }
+    if (process.Process != nullptr) {
+        Kernel::CloseHandle(process.Process);
+    }
 }
 
 } // namespace
@@ -172,8 +188,6 @@ int RunLauncher()
         // Shown as a signed decimal, the form in which users and scripts know the message.
         return ReportFailure(MessageRunFailed, plan.CommandLine, static_cast<int>(error));
     }
-    // The launcher does not wait for the setup program: it lets go of it and ends.
-    Kernel::CloseHandle(process.Thread);
-    Kernel::CloseHandle(process.Process);
+    LetGoOf(process);
     return ExitSuccess;
 }

@@ -6,9 +6,12 @@
 
 namespace {
 
-// A part of a path converted to the ANSI code page: a UTF-16 character takes at most two
-// bytes in a code page of double-byte characters.
-typedef char AnsiText[2 * MaxPath];
+// A part of a path converted to the ANSI code page. A UTF-16 character takes two bytes at
+// most in a double-byte code page and three in UTF-8, which Windows 10 offers as the ANSI
+// code page (its longest character, of four bytes, is a pair of UTF-16 characters): so
+// every part converts, and one too long for the plan is found too long, not missing.
+const size_t MostBytesOfAUtf16Character = 3;
+typedef char AnsiText[MostBytesOfAUtf16Character * MaxPath];
 
 // The lead bytes of the ANSI code page. Should Windows not tell them, the path is read
 // as single bytes, as on Western systems.

@@ -2,8 +2,8 @@
 #define BRIXHOLD_LAUNCHER_PLATFORM_H
 
 // The kernel services the launcher calls, one plain function for each KERNEL32 call,
-// under the same name and with the arguments the launcher chooses, and the one question
-// it asks of USER32. PlatformWin32.cpp passes each to Windows; the native tests link a
+// under the same name and with the arguments the launcher chooses, the one question it
+// asks of USER32, and the one start it asks of SHELL32. PlatformWin32.cpp passes each to Windows; the native tests link a
 // double in its place, so this header must not need <windows.h>.
 
 namespace Kernel {
@@ -27,6 +27,15 @@ const unsigned long FileAttributeDirectory = 0x00000010;
 const unsigned long DosBinary = 1;
 const unsigned long WowBinary = 2;
 const unsigned long PifBinary = 3;
+
+// What ShellExecuteExA is asked for (SEE_MASK_*): the process handle, a start completed
+// before the call returns, and no message box of the shell's own on failure.
+const unsigned long ShellNoCloseProcess = 0x00000040;
+const unsigned long ShellNoAsync = 0x00000100;
+const unsigned long ShellNoUi = 0x00000400;
+
+// The window of a program shown as its own settings say (SW_SHOWNORMAL).
+const int ShowNormal = 1;
 
 // The standard handles, as GetStdHandle takes them: (DWORD)-10 and (DWORD)-11.
 const unsigned long StdInputHandle = 0xFFFFFFF6UL;
@@ -100,6 +109,16 @@ OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binary
 bool CreateProcessA(const char* applicationName, char* commandLine, bool inheritHandles,
                     unsigned long creationFlags, void* environment,
                     const char* currentDirectory, ProcessInformation* processInformation);
+
+// Starts file with parameters in directory through the shell (SHELL32's ShellExecuteExA)
+// with verb, the window shown as show says and the SEE_MASK flags in mask, once COM is
+// set up on this thread as the shell asks. SHELL32 and OLE32 are loaded for this only,
+// from the system directory. Succeeded with *process the new process's handle, or null
+// when the shell gives none; Failed with *error the shell's error number; Missing where
+// SHELL32 or its function cannot be had.
+OptionalResult ShellExecuteExA(const char* verb, const char* file, const char* parameters,
+                               const char* directory, int show, unsigned long mask,
+                               Handle* process, unsigned long* error);
 
 // The standard handle given (StdInputHandle, StdOutputHandle); null or invalid when
 // there is none.

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+#include <shellapi.h>
+
 #include <string.h>
 #include <wchar.h>
 
@@ -21,6 +24,10 @@ static_assert(Kernel::StdInputHandle == STD_INPUT_HANDLE &&
                   Kernel::StdOutputHandle == STD_OUTPUT_HANDLE,
               "standard handles");
 static_assert(Kernel::WindowStationVisible == WSF_VISIBLE, "window station flag");
+static_assert(Kernel::ShellNoCloseProcess == SEE_MASK_NOCLOSEPROCESS &&
+                  Kernel::ShellNoAsync == SEE_MASK_NOASYNC && Kernel::ShellNoUi == SEE_MASK_FLAG_NO_UI,
+              "shell start flags");
+static_assert(Kernel::ShowNormal == SW_SHOWNORMAL, "show-window value");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68,
               "the 32-bit start-up record is 68 bytes");
 
@@ -56,6 +63,25 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     path[directoryLength] = L'\\';
     memcpy(path + directoryLength + 1, name, (nameLength + 1) * sizeof name[0]);
     return ::LoadLibraryW(path);
+}
+
+// Sets up COM on this thread as the shell asks of a caller of ShellExecuteEx, whose verbs
+// may be carried out by extensions that need a single-threaded apartment, without OLE1's
+// DDE. OLE32 is loaded for this only. Returns the CoUninitialize that ends it, or null
+// where COM could not be set up; the shell is asked all the same.
+decltype(::CoUninitialize)* InitializeComForShell()
+{
+    const HMODULE ole32 = LoadSystemLibrary(L"OLE32.DLL");
+    if (ole32 == nullptr) {
+        return nullptr;
+    }
+    const auto coInitializeEx = Cast<decltype(::CoInitializeEx)>(::GetProcAddress(ole32, "CoInitializeEx"));
+    const auto coUninitialize = Cast<decltype(::CoUninitialize)>(::GetProcAddress(ole32, "CoUninitialize"));
+    if (coInitializeEx == nullptr || coUninitialize == nullptr ||
+        FAILED(coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+        return nullptr;
+    }
+    return coUninitialize;
 }
 
 // The status the process ends with when its console is closed or interrupted.
@@ -167,6 +193,39 @@ bool CreateProcessA(const char* applicationName, char* commandLine, bool inherit
     processInformation->Process = created.hProcess;
     processInformation->Thread = created.hThread;
     return true;
+}
+
+OptionalResult ShellExecuteExA(const char* verb, const char* file, const char* parameters,
+                               const char* directory, int show, unsigned long mask,
+                               Handle* process, unsigned long* error)
+{
+    // Neither SHELL32 nor OLE32 is let go of: what the shell started on threads of its
+    // own may still run in them, and the launcher ends right after.
+    const HMODULE shell32 = LoadSystemLibrary(L"SHELL32.DLL");
+    const auto shellExecuteEx = shell32 == nullptr ? nullptr
+        : Cast<decltype(::ShellExecuteExA)>(::GetProcAddress(shell32, "ShellExecuteExA"));
+    if (shellExecuteEx == nullptr) {
+        return OptionalResult::Missing;
+    }
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = mask;
+    info.lpVerb = verb;
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.lpDirectory = directory;
+    info.nShow = show;
+    const auto coUninitialize = InitializeComForShell();
+    const bool started = shellExecuteEx(&info) != FALSE;
+    *error = started ? 0 : ::GetLastError();
+    if (coUninitialize != nullptr) {
+        coUninitialize();
+    }
+    if (!started) {
+        return OptionalResult::Failed;
+    }
+    *process = info.hProcess;
+    return OptionalResult::Succeeded;
 }
 
 Handle GetStdHandle(unsigned long standardHandle)

@@ -193,6 +193,12 @@ LaunchPlanResult BuildLaunchPlan(const char* modulePath, const CodePage& codePag
     return fits ? LaunchPlanResult::Built : LaunchPlanResult::TooLong;
 }
 
+const char* SetupParameters(const LaunchPlan& plan)
+{
+    // The command line begins with the program's name and one blank.
+    return plan.CommandLine + (sizeof SetupProgram - 1) + 1;
+}
+
 LaunchPlanResult BuildLaunchPlanFromForms(const ModulePathForms& forms, const CodePage& codePage,
                                           LaunchPlan* plan)
 {

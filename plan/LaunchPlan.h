@@ -16,6 +16,10 @@ struct LaunchPlan {
     char CommandLine[MaxPath]; // "SETUP.EXE -i <InfPath> -s <SourceDir>", nothing quoted
 };
 
+// The setup program's parameters: CommandLine after "SETUP.EXE" and the blank after it,
+// "-i <InfPath> -s <SourceDir>". For a plan that was built.
+const char* SetupParameters(const LaunchPlan& plan);
+
 // What the plan must know of the system's ANSI code page: which bytes begin a character
 // of two bytes. Given as Windows describes them (CPINFO's LeadByte): pairs of the first
 // and last lead byte of a range, ended by a pair of zeros; all zeros for a code page of

@@ -57,6 +57,18 @@ std::string Text(const char* text)
     return text == nullptr ? "null" : "\"" + std::string(text) + "\"";
 }
 
+// A set of flags, as their documentation shows them.
+std::string Hex(unsigned long value)
+{
+    const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return "0x" + text;
+}
+
 void Log(const std::string& call)
 {
     State().Calls.push_back(call);
@@ -319,6 +331,30 @@ bool CreateProcessA(const char* applicationName, char* commandLine, bool inherit
     Log(call + " -> " + HandleName(processInformation->Process) + ", " +
         HandleName(processInformation->Thread));
     return true;
+}
+
+OptionalResult ShellExecuteExA(const char* verb, const char* file, const char* parameters,
+                               const char* directory, int show, unsigned long mask,
+                               Handle* process, unsigned long* error)
+{
+    const KernelScript& script = State().Script;
+    const std::string call = "ShellExecuteExA(" + Text(verb) + ", " + Text(file) + ", " +
+                             Text(parameters) + ", directory " + Text(directory) + ", show " +
+                             std::to_string(show) + ", mask " + Hex(mask) + ") -> ";
+    switch (script.ShellExecuteResult) {
+    case OptionalResult::Missing:
+        Log(call + "missing");
+        break;
+    case OptionalResult::Failed:
+        Log(call + "failed, error " + std::to_string(script.ShellError));
+        *error = script.ShellError;
+        break;
+    case OptionalResult::Succeeded:
+        *process = script.ShellGivesProcess ? OpenHandle("process") : nullptr;
+        Log(call + HandleName(*process));
+        break;
+    }
+    return script.ShellExecuteResult;
 }
 
 Handle GetStdHandle(unsigned long standardHandle)

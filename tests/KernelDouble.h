@@ -51,6 +51,11 @@ struct KernelScript {
     unsigned long SetupBinaryType = 0; // SCS_32BIT_BINARY
     bool CreateProcessSucceeds = true;
     unsigned long LastError = 0; // what GetLastError reports after a failed start
+    // The shell's start (ShellExecuteExA): its result, whether it gives a process handle,
+    // and its error number when it fails.
+    Kernel::OptionalResult ShellExecuteResult = Kernel::OptionalResult::Succeeded;
+    bool ShellGivesProcess = true;
+    unsigned long ShellError = 0;
     // The console a failure is printed on: whether standard output and input are a
     // console's, whether it has a window, how many processes it has, the flags of the
     // window station, and what is typed, a string for each read; once those run out, the

@@ -75,6 +75,8 @@ void ExpectBuilt(const BuiltCase& c, const CodePage& codePage)
     EXPECT_EQ(c.InfPath, StringIn(guarded.Plan.InfPath));
     EXPECT_EQ(c.SetupPath, StringIn(guarded.Plan.SetupPath));
     EXPECT_EQ(c.CommandLine, StringIn(guarded.Plan.CommandLine));
+    // The setup program's parameters are its command line after its name and a blank.
+    EXPECT_EQ(c.CommandLine, "SETUP.EXE " + std::string(SetupParameters(guarded.Plan)));
     ExpectGuardsUntouched(guarded);
 }
 
@@ -288,6 +290,40 @@ TEST(BuildLaunchPlan, RefusesWhatWouldNotFitItsBuffers)
     }
 }
 
+// UTF-8, which Windows 10 offers as the ANSI code page, has no lead bytes: a character of
+// three bytes is read a byte at a time, and none of its bytes is a backslash, a blank or
+// a dot. The 114 characters a directory may have are bytes: "C:\" and 37 kanji HYOU.
+const CodePage Utf8 = {};
+#define KANJI_HYOU_UTF8 "\xE8\xA1\xA8"
+#define FULLWIDTH_FULL_STOP_UTF8 "\xEF\xBC\x8E"
+
+std::string Repeated(const std::string& text, size_t count)
+{
+    std::string repeated;
+    for (size_t i = 0; i < count; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
+TEST(BuildLaunchPlan, CountsTheBytesOfCharactersInUtf8)
+{
+    const std::string fits = "C:\\" + Repeated(KANJI_HYOU_UTF8, 37);
+    const std::string withName = fits + "\\" KANJI_HYOU_UTF8 ".exe";
+    ExpectBuilt({withName.c_str(), fits.c_str(), (fits + "\\BRIXHOLD.INF").c_str(),
+                 (fits + "\\SETUP.EXE").c_str(),
+                 ("SETUP.EXE -i " + fits + "\\BRIXHOLD.INF -s " + fits).c_str()},
+                Utf8);
+    const std::string tooLong = "C:\\" + Repeated(KANJI_HYOU_UTF8, 38) + "\\X.EXE";
+    ExpectRefused(tooLong.c_str(), Utf8, LaunchPlanResult::TooLong);
+    // A fullwidth full stop at the end of a folder name is no dot.
+    const std::string fullStop = "C:\\Disk 1" FULLWIDTH_FULL_STOP_UTF8;
+    ExpectBuilt({(fullStop + "\\X.EXE").c_str(), fullStop.c_str(), (fullStop + "\\BRIXHOLD.INF").c_str(),
+                 (fullStop + "\\SETUP.EXE").c_str(),
+                 ("SETUP.EXE -i " + fullStop + "\\BRIXHOLD.INF -s " + fullStop).c_str()},
+                Utf8);
+}
+
 TEST(BuildLaunchPlan, AcceptsTheLongestPathAtADriveRoot)
 {
     GuardedPlan guarded;
@@ -350,6 +386,9 @@ TEST(BuildLaunchPlanFromForms, TakesTheFirstExactFormThatFits)
     const std::string name144(144, 'n');
     const std::string name145(145, 'n');
     const std::string tooDeep = "C:\\" + std::string(112, 'd');
+    // 256 and 172 kanji: 771 and 520 bytes in UTF-8.
+    const std::string utf8Directory = "C:\\" + Repeated(KANJI_HYOU_UTF8, 256);
+    const std::string utf8Name = Repeated(KANJI_HYOU_UTF8, 172) + ".exe";
     const FormsCase cases[] = {
         {"all long", {Form(longDirectory), Form(shortDirectory), Form(longName), Form(shortName)},
          LaunchPlanResult::Built, "C:\\Long Folder"},
@@ -379,6 +418,16 @@ TEST(BuildLaunchPlanFromForms, TakesTheFirstExactFormThatFits)
         // The short name of such a folder may name the folder beside it, without the blank.
         {"lossy directory ending in a blank", {Form("C:\\???? 1 ", false), Form(shortDirectory), Form(longName), NoForm},
          LaunchPlanResult::TrimmedFolderName, nullptr},
+        // In UTF-8 a UTF-16 character can take three bytes: a form of the directory
+        // longer than any buffer of the plan is too long, and a short one is taken instead.
+        {"UTF-8 directory of three times the buffer", {Form(utf8Directory.c_str()), NoForm, Form(longName), NoForm},
+         LaunchPlanResult::TooLong, nullptr},
+        {"UTF-8 directory of three times the buffer: the short one",
+         {Form(utf8Directory.c_str()), Form(shortDirectory), Form(longName), NoForm},
+         LaunchPlanResult::Built, "C:\\LONGFO~1"},
+        {"UTF-8 name of twice the buffer: the short one",
+         {Form(longDirectory), NoForm, Form(utf8Name.c_str()), Form(shortName)},
+         LaunchPlanResult::Built, "C:\\Long Folder"},
         // The launcher is SETUP.EXE whatever its other forms.
         {"named SETUP.EXE", {Form(longDirectory), Form(shortDirectory), Form("setup.exe"), Form(shortName)},
          LaunchPlanResult::NamedSetupProgram, nullptr},

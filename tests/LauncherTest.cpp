@@ -275,6 +275,14 @@ Calls Then(Calls calls, const Calls& more)
     return calls;
 }
 
+// How many of the calls logged are to the function named.
+std::ptrdiff_t CallsTo(const char* function)
+{
+    const std::string prefix = std::string(function) + "(";
+    return std::count_if(KernelCalls().begin(), KernelCalls().end(),
+                         [&prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+}
+
 // The calls of a run whose start failed: the error number is read at once, and then
 // nothing else is called.
 Calls FailedStartCalls(const std::string& lastError)
@@ -350,7 +358,6 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
         {"kind unknown in a directory with a ';'", SetupBesideSemicolon(Kernel::OptionalResult::Missing, 0),
          semicolonRefusal, Then(semicolonSearches, {"GetBinaryTypeA(\"D:\\m;1\\SETUP.EXE\") -> missing"})},
         {"setup program not started", StartFails(2), FailedStartOutput("2"), FailedStartCalls("2")},
-        {"elevation required", StartFails(740), FailedStartOutput("740"), FailedStartCalls("740")},
         // Shown as a signed decimal, as the message always has.
         {"error number with the top bit set", StartFails(0x80070005UL),
          FailedStartOutput("-2147024891"), FailedStartCalls("2147942405")},
@@ -363,6 +370,102 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
         EXPECT_EQ(Then(c.ExpectedCalls, NotOnAConsoleCalls()), KernelCalls());
         EXPECT_EQ(Calls(), OpenHandles());
     }
+}
+
+// A start that needs administrator rights, refused with 740, and the shell's start that
+// follows it, with its result.
+KernelScript ElevationRequired(Kernel::OptionalResult shellResult, unsigned long shellError = 0)
+{
+    KernelScript script = StartFails(740);
+    script.ShellExecuteResult = shellResult;
+    script.ShellError = shellError;
+    return script;
+}
+
+// The shell's start of SETUP.EXE in directory with the "runas" verb: the same program by
+// its full path, the parameters of the command line, the window shown normally, the
+// process handle asked for, the start completed before the call returns, no message box.
+std::string ShellStartCall(const std::string& directory, const std::string& sourceDir,
+                           const std::string& result)
+{
+    return "ShellExecuteExA(\"runas\", \"" + directory + "\\SETUP.EXE\", \"-i " + directory +
+           "\\BRIXHOLD.INF -s " + sourceDir + "\", directory \"" + sourceDir +
+           "\", show 1, mask 0x540) -> " + result;
+}
+
+struct ElevationCase {
+    const char* Name;
+    KernelScript Script;
+    std::string ExpectedOutput; // empty: started
+    Calls ExpectedCalls;
+};
+
+// The calls of a run in directory up to a start refused with 740.
+Calls RefusedForRights(const std::string& modulePath, const std::string& directory,
+                       const std::string& sourceDir)
+{
+    return Then(CallsUpToStart(PathCalls(modulePath), directory, sourceDir, "failed"),
+                {"GetLastError() -> 740"});
+}
+
+// Refused with 740, the setup program is started once more through the shell, which asks
+// the user for consent first. Its process handle, if any, is let go of; its failure is
+// reported as any failed start's, with the shell's error number, and where the shell
+// cannot be had, with 740.
+TEST(RunLauncher, StartsASetupProgramThatNeedsAdministratorRightsThroughTheShell)
+{
+    const std::string directory = DefaultDirectory;
+    const Calls refused = RefusedForRights(DefaultPath, directory, directory);
+    KernelScript noProcess = ElevationRequired(Kernel::OptionalResult::Succeeded);
+    noProcess.ShellGivesProcess = false;
+    // At a drive root the directory is the root, and the INF path has one backslash.
+    KernelScript driveRoot = ElevationRequired(Kernel::OptionalResult::Succeeded);
+    driveRoot.ModuleFileName = "M:\\Brixhold.exe";
+    const ElevationCase cases[] = {
+        {"consent given", ElevationRequired(Kernel::OptionalResult::Succeeded), "",
+         Then(refused, {ShellStartCall(directory, directory, "process#3"), "CloseHandle(process#3)"})},
+        {"no process handle from the shell", noProcess, "",
+         Then(refused, {ShellStartCall(directory, directory, "null")})},
+        {"drive root", driveRoot, "",
+         Then(RefusedForRights("M:\\Brixhold.exe", "M:", "M:\\"),
+              {ShellStartCall("M:", "M:\\", "process#3"), "CloseHandle(process#3)"})},
+        // ERROR_CANCELLED
+        {"consent declined", ElevationRequired(Kernel::OptionalResult::Failed, 1223),
+         FailedStartOutput("1223"),
+         Then(refused, Then({ShellStartCall(directory, directory, "failed, error 1223")}, NotOnAConsoleCalls()))},
+        {"the shell's start failing", ElevationRequired(Kernel::OptionalResult::Failed, 5),
+         FailedStartOutput("5"),
+         Then(refused, Then({ShellStartCall(directory, directory, "failed, error 5")}, NotOnAConsoleCalls()))},
+        {"no shell", ElevationRequired(Kernel::OptionalResult::Missing), FailedStartOutput("740"),
+         Then(refused, Then({ShellStartCall(directory, directory, "missing")}, NotOnAConsoleCalls()))},
+    };
+    for (const ElevationCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LauncherRun run = RunAgainst(c.Script);
+        EXPECT_EQ(c.ExpectedOutput.empty() ? 0 : 1, run.Status);
+        EXPECT_EQ(c.ExpectedOutput, run.Output);
+        EXPECT_EQ(c.ExpectedCalls, KernelCalls());
+        EXPECT_EQ(Calls(), OpenHandles());
+    }
+}
+
+// Any other failure of the start is reported as it is, and a DOS or 16-bit program,
+// started by name, never goes through the shell: neither asks it for anything.
+TEST(RunLauncher, GoesThroughTheShellOnlyWhenTheStartNeedsAdministratorRights)
+{
+    const unsigned long errors[] = {2, 5, 193, 1223, 741};
+    for (const unsigned long error : errors) {
+        SCOPED_TRACE(error);
+        const LauncherRun run = RunAgainst(StartFails(error));
+        EXPECT_EQ(FailedStartOutput(std::to_string(error)), run.Output);
+        EXPECT_EQ(Then(FailedStartCalls(std::to_string(error)), NotOnAConsoleCalls()), KernelCalls());
+    }
+
+    KernelScript dos = ElevationRequired(Kernel::OptionalResult::Succeeded);
+    dos.SetupBinaryType = 1; // SCS_DOS_BINARY
+    const LauncherRun run = RunAgainst(dos);
+    EXPECT_EQ(FailedStartOutput("740"), run.Output);
+    EXPECT_EQ(0, CallsTo("ShellExecuteExA"));
 }
 
 // A launcher whose path Windows holds as realPath, which GetModuleFileNameA gives as
@@ -402,21 +505,42 @@ std::string Repeated(const std::string& text, size_t count)
 // of a longer path, cut inside a character or not, as it comes: "C:\" and 60 kanji,
 // holding a launcher named with 70 katakana, are 138 characters of UTF-16 and 268 bytes
 // in the code page, cut inside the 68th katakana.
-KernelScript InCodePage932(const std::wstring& directory, const std::wstring& name,
-                           const std::wstring& shortPath)
+KernelScript InCodePage(const std::vector<std::pair<wchar_t, std::string>>& characters,
+                        const std::wstring& directory, const std::wstring& name,
+                        const std::wstring& shortPath)
 {
     const std::wstring realPath = directory + L"\\" + name;
     KernelScript script;
-    script.CodePageCharacters = {{L'\x8868', "\x95\x5C"}, {L'\x30BD', "\x83\x5C"}};
-    script.LeadByteRanges = {0x81, 0x9F, 0xE0, 0xFC};
+    script.CodePageCharacters = characters;
     std::string bytes;
     for (const wchar_t c : realPath) {
-        bytes += c == L'\x8868' ? "\x95\x5C" : c == L'\x30BD' ? "\x83\x5C" : std::string(1, static_cast<char>(c));
+        std::string character(1, static_cast<char>(c));
+        for (const auto& known : characters) {
+            character = known.first == c ? known.second : character;
+        }
+        bytes += character;
     }
     script.ModuleFileName = bytes.substr(0, MaxPath - 1);
     script.RealModuleFileName = realPath;
     script.ShortModuleFileName = shortPath;
     return script;
+}
+
+KernelScript InCodePage932(const std::wstring& directory, const std::wstring& name,
+                           const std::wstring& shortPath)
+{
+    KernelScript script = InCodePage({{L'\x8868', "\x95\x5C"}, {L'\x30BD', "\x83\x5C"}},
+                                     directory, name, shortPath);
+    script.LeadByteRanges = {0x81, 0x9F, 0xE0, 0xFC};
+    return script;
+}
+
+// UTF-8 as the ANSI code page, which Windows 10 offers: no lead bytes, and HYOU in three
+// bytes.
+KernelScript InUtf8(const std::wstring& directory, const std::wstring& name,
+                    const std::wstring& shortPath = std::wstring())
+{
+    return InCodePage({{L'\x8868', "\xE8\xA1\xA8"}}, directory, name, shortPath);
 }
 
 struct FormCase {
@@ -426,14 +550,6 @@ struct FormCase {
     std::string ExpectedDirectory; // of a start: that of the form the launcher went by
     bool ShortPathAsked;
 };
-
-// How many of the calls logged are to the function named.
-std::ptrdiff_t CallsTo(const char* function)
-{
-    const std::string prefix = std::string(function) + "(";
-    return std::count_if(KernelCalls().begin(), KernelCalls().end(),
-                         [&prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
-}
 
 // The setup program started in directory, by its full path, and let go of.
 void ExpectStartedIn(const std::string& directory)
@@ -546,6 +662,18 @@ TEST(RunLauncher, GoesByAFormOfItsRealPathThatTheCodePageShowsAndThatFits)
         {"folder name ending in a blank, not in the code page",
          RealPath("V:\\???? 1 \\BRIXHOLD.EXE", std::wstring(L"V:\\") + Disk1 + L" \\BRIXHOLD.EXE", L"V:\\____~MVE\\BRIXHOLD.EXE"),
          notValid, "", true},
+        // In UTF-8 a UTF-16 character takes up to three bytes: 40 kanji fit 114 UTF-16
+        // characters but not 114 bytes, and 200 are longer than twice the buffer.
+        {"UTF-8: directory too long in bytes, its short form",
+         InUtf8(L"C:\\" + std::wstring(40, L'\x8868'), L"BRIXHOLD.EXE", L"C:\\____~1\\BRIXHOLD.EXE"),
+         "", "C:\\____~1", true},
+        {"UTF-8: directory of 600 bytes, its short form",
+         InUtf8(L"C:\\" + std::wstring(200, L'\x8868'), L"BRIXHOLD.EXE", L"C:\\____~1\\BRIXHOLD.EXE"),
+         "", "C:\\____~1", true},
+        {"UTF-8: directory of 600 bytes, no short names",
+         InUtf8(L"C:\\" + std::wstring(200, L'\x8868'), L"BRIXHOLD.EXE"), tooLong, "", true},
+        {"UTF-8: name of 600 bytes, no short names",
+         InUtf8(L"C:\\PKG", std::wstring(200, L'\x8868') + L".exe"), tooLong, "", true},
         {"launcher named SETUP.EXE in a folder not in the code page",
          RealPath("V:\\???? 1\\SETUP.EXE", std::wstring(L"V:\\") + Disk1 + L"\\SETUP.EXE", L"V:\\____~MVE\\SETUP.EXE"),
          notValid, "", true},
@@ -559,7 +687,7 @@ TEST(RunLauncher, GoesByAFormOfItsRealPathThatTheCodePageShowsAndThatFits)
 // The calls that convert a part of the real path to the code page and back.
 Calls FormCalls(const std::wstring& part, const std::string& converted)
 {
-    return {"WideCharToMultiByte(0, \"" + Utf8(part) + "\", " + std::to_string(part.size()) + ", 519)",
+    return {"WideCharToMultiByte(0, \"" + Utf8(part) + "\", " + std::to_string(part.size()) + ", 779)",
             ConvertBackCall(converted)};
 }
 

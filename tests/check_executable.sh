@@ -4,7 +4,7 @@
 # load address with its relocations, no running of data, no section both writable and
 # executable, no Terminal Server shims), a true PE checksum, exactly the imports of its
 # list, and its manifest, with the configured execution level, and version information.
-# The shipped 32-bit build must also stay within 20 KiB, a signature not counted.
+# The shipped 32-bit build must also stay within 24 KiB, a signature not counted.
 #
 # Usage: check_executable.sh OBJDUMP EXE x86|AMD64 EXECUTION_LEVEL IMPORT_LIST
 #        check_executable.sh --imports OBJDUMP EXE
@@ -32,7 +32,7 @@ objdump=$1 exe=$2 processor=$3 level=$4 importList=$5
 
 # The subsystem version is at most 5.1 for 32-bit Windows XP, 5.2 for its x64 edition.
 case $processor in
-    x86) format=pei-i386 architecture=i386 magic='(PE32)' most_bytes=20480
+    x86) format=pei-i386 architecture=i386 magic='(PE32)' most_bytes=24576
          flags='DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE' oldest_subsystem=501 ;;
     AMD64) format=pei-x86-64 architecture=i386:x86-64 magic='(PE32+)' most_bytes=
            flags='DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE HIGH_ENTROPY_VA' oldest_subsystem=502 ;;

@@ -1,6 +1,6 @@
 # Turns Wine's relay trace of one run (WINEDEBUG=+relay,+process) into the log of the
-# KERNEL32 and USER32 calls that the program's own code made, one line per call, in
-# order:
+# KERNEL32, USER32, SHELL32 and COM calls that the program's own code made, one line per
+# call, in order:
 #
 #   FindFirstFileA("Z:\MEDIUM\BRIXHOLD.INF") -> find
 #
@@ -11,8 +11,8 @@
 # they were passed, and handles by what they are: "find" for a result of
 # FindFirstFileA, "process" and "thread" for those of the process the call created,
 # INVALID_HANDLE_VALUE for a search that found nothing, "output" and "input" for
-# standard handles, "window" for the console's, "user32" for that module and "station"
-# for the window station.
+# standard handles, "window" for the console's, a module by its name ("user32") and
+# "station" for the window station. A call that returns nothing is shown without a result.
 # Usage: awk -v thread=TID -v low=HEX -v high=HEX -v functions=REGEX -f kernel_calls.awk TRACE
 
 BEGIN {
@@ -40,10 +40,15 @@ BEGIN {
     shown["SetConsoleCtrlHandler"] = "2"
     shown["FlushConsoleInputBuffer"] = "1"
     shown["ReadConsoleA"] = "1 #3"
+    shown["CoInitializeEx"] = "1 2"
+    shown["ShellExecuteExA"] = ""
+    shown["CoUninitialize"] = ""
+    returnsNothing["CoUninitialize"] = 1
     # The handles some calls give, by what they are.
     named["GetConsoleWindow"] = "window"
-    named["LoadLibraryW"] = "user32"
     named["GetProcessWindowStation"] = "station"
+    # Wine's OLE32 hands COM's calls on to its combase.dll.
+    dlls = "^(KERNEL32|user32|shell32|ole32|combase)\\."
     shown["GetConsoleMode"] = "1"
     shown["GetLastError"] = ""
 }
@@ -106,7 +111,7 @@ index($0, thread ":trace:process:NtCreateUserProcess") == 1 && / handles 0x/ {
 }
 
 # A call: THREAD:Call DLL.NAME(ARGUMENT,...) ret=CALLER
-index($0, thread ":Call KERNEL32.") == 1 || index($0, thread ":Call user32.") == 1 {
+index($0, thread ":Call ") == 1 && substr($0, length(thread ":Call ") + 1) ~ dlls {
     name = substr($0, index($0, ".") + 1)
     name = substr(name, 1, index(name, "(") - 1)
     caller = Wide(substr($NF, length("ret=") + 1))
@@ -128,7 +133,7 @@ index($0, thread ":Call KERNEL32.") == 1 || index($0, thread ":Call user32.") ==
     pending[caller] = line ")"
 }
 
-index($0, thread ":Ret  KERNEL32.") == 1 || index($0, thread ":Ret  user32.") == 1 {
+index($0, thread ":Ret  ") == 1 && substr($0, length(thread ":Ret  ") + 1) ~ dlls {
     caller = Wide(substr($NF, length("ret=") + 1))
     if (!(caller in pending)) {
         next
@@ -142,8 +147,19 @@ index($0, thread ":Ret  KERNEL32.") == 1 || index($0, thread ":Ret  user32.") ==
         handle[Wide(result)] = name ~ /0xfffffff5/ ? "output" : "input"
     }
     function_name = substr(name, 1, index(name, "(") - 1)
+    if (function_name in returnsNothing) {
+        print name
+        next
+    }
     if (function_name in named) {
         handle[Wide(result)] = named[function_name]
+    }
+    # A module by its file name without the extension, in lower case.
+    if (function_name == "LoadLibraryW") {
+        module = name
+        sub(/^.*\\/, "", module)
+        sub(/\.[A-Za-z]*"\)$/, "", module)
+        handle[Wide(result)] = tolower(module)
     }
     if (name ~ /^FindFirstFileA\(/) {
         if (result ~ /^f+$/) {

@@ -467,6 +467,38 @@ UseJapaneseCodePage() {
     recordEncoding=CP932
 }
 
+# Runs the cases that follow with UTF-8 as the ANSI code page (65001), as Windows 10 has
+# it with "Use Unicode UTF-8 for worldwide language support": Wine takes it from a UTF-8
+# locale for whose language Windows knows no other code page, built with localedef
+# under the build folder.
+UseUtf8CodePage() {
+    local locales=$runs/locale
+    if [ ! -d "$locales/hi_IN.UTF-8" ]; then
+        mkdir -p "$locales"
+        localedef -i hi_IN -f UTF-8 "$locales/hi_IN.UTF-8" || Fail "could not build the locale hi_IN.UTF-8"
+    fi
+    export LOCPATH=$locales LC_ALL=hi_IN.UTF-8
+    recordEncoding=UTF-8
+}
+
+# In UTF-8 a kanji takes three bytes: a directory of 40 of them fits 114 UTF-16
+# characters but not 114 bytes, and goes by its short form; a shorter one, and a
+# launcher named in kanji, work as they are.
+Case_utf8_code_page() {
+    UseUtf8CodePage
+    local kanji
+    kanji=$(printf '表%.0s' {1..40})
+    NewMedium "$caseDir/$kanji"
+    ExpectEqual "UTF-16 characters of the medium's directory" 64 "${#windowsMedium}"
+    RunWindows "$medium/Brixhold.exe"
+    ExpectSetupStartedThroughShortForm
+
+    NewMedium "$caseDir/表示ソフト"
+    mv "$medium/Brixhold.exe" "$medium/ソフト.exe"
+    RunWindows "$medium/ソフト.exe"
+    ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
+}
+
 # On a Japanese system (code page 932), under a Japanese name in a Japanese directory:
 # the second bytes of ソ (0x83 0x5C), 表 (0x95 0x5C) and 濬 (0xE0 0x5C, of the second
 # range of lead bytes) are a backslash's. Only in the launcher's own name would a
@@ -520,21 +552,29 @@ RunTracingKernelCalls() {
     KernelCallsOfTrace
 }
 
-# Sets calls to the log of the calls the launcher in the medium made, from the trace
-# $caseDir/trace (see kernel_calls.awk).
+# Sets calls to the log of the calls the program $1 (the launcher in the medium unless
+# given) made, from the trace $caseDir/trace (see kernel_calls.awk); sets thread to the
+# trace's name of its main thread.
 KernelCallsOfTrace() {
-    local loaded thread base size
-    loaded=$(grep -a -m 1 ':trace:loaddll:build_module Loaded L".*\\\\Brixhold.exe" at ' "$caseDir/trace")
+    local program=${1:-$medium/Brixhold.exe} loaded base size
+    loaded=$(grep -a -m 1 ":trace:loaddll:build_module Loaded L\".*\\\\\\\\${program##*/}\" at " "$caseDir/trace")
     thread=${loaded%%:*}
     base=$(sed 's/.* at \([0-9a-f]*\):.*/\1/' <<<"$loaded")
-    size=$("$objdump" -p "$medium/Brixhold.exe" | sed -n 's/^SizeOfImage[[:space:]]*//p')
+    size=$("$objdump" -p "$program" | sed -n 's/^SizeOfImage[[:space:]]*//p')
     calls=$(awk -v thread="$thread" -v low="$base" -v high="$(printf '%x' $((0x$base + 0x$size)))" \
         -v functions="$TracedFunctions" -f "$(dirname "$0")/kernel_calls.awk" "$caseDir/trace")
 }
 
-# The launcher's calls into KERNEL32 and USER32, all of them but those that only look up
-# a function.
-TracedFunctions='GetModuleFileName[AW]|MultiByteToWideChar|WideCharToMultiByte|GetShortPathNameW|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle|GetStdHandle|GetConsoleMode|GetConsoleWindow|GetConsoleProcessList|GetSystemDirectoryW|LoadLibraryW|GetProcessWindowStation|GetUserObjectInformationW|FreeLibrary|SetConsoleCtrlHandler|FlushConsoleInputBuffer|ReadConsoleA'
+# The launcher's calls into KERNEL32, USER32, SHELL32 and COM, all of them but those that
+# only look up a function.
+TracedFunctions='GetModuleFileName[AW]|MultiByteToWideChar|WideCharToMultiByte|GetShortPathNameW|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle|GetStdHandle|GetConsoleMode|GetConsoleWindow|GetConsoleProcessList|GetSystemDirectoryW|LoadLibraryW|GetProcessWindowStation|GetUserObjectInformationW|FreeLibrary|SetConsoleCtrlHandler|FlushConsoleInputBuffer|ReadConsoleA|CoInitializeEx|ShellExecuteExA|CoUninitialize'
+
+# The DLLs the launcher's main thread loaded, in lower case, one a line, from the trace
+# $caseDir/trace; KernelCallsOfTrace sets thread.
+LoadedDlls() {
+    grep -a "^$thread:trace:loaddll:build_module Loaded " "$caseDir/trace" |
+        sed 's/.*\\\\\([^\\]*\)" at .*/\1/' | tr '[:upper:]' '[:lower:]'
+}
 
 # What reaches KERNEL32 from the launcher's platform layer, which the unit tests replace
 # with a double: each call with its arguments, in order, as Wine's relay trace shows
@@ -576,6 +616,13 @@ Case_kernel_calls() {
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
     ExpectSameLines "kernel calls of a start" "$(printf '%s\n' "$upToStart" "$setupFound" \
         "GetBinaryTypeA(\"$setupPath\") -> 0x1" "$byPath -> 0x1" "$letGo")" "$calls"
+    # SHELL32 and COM are loaded only for a start that needs administrator rights.
+    local loaded
+    loaded=$(LoadedDlls)
+    [ -n "$loaded" ] || Fail "no DLL loads in the trace"
+    if grep -qx 'shell32.dll\|ole32.dll\|combase.dll' <<<"$loaded"; then
+        Fail "an ordinary start loaded $(grep -x 'shell32.dll\|ole32.dll\|combase.dll' <<<"$loaded" | paste -sd ' ')"
+    fi
 
     rm "$medium/probe.txt" "$medium/SETUP.EXE"
     RunTracingKernelCalls
@@ -625,18 +672,18 @@ ExpectKernelCallsThroughShortForm() {
     shortLength=$(printf '0x%x' $((${#shortMedium} + 1 + ${#name})))
     shortDirectoryLength=$(printf '0x%x' ${#shortMedium})
     local nameConverted commandLine="SETUP.EXE -i $shortMedium\\BRIXHOLD.INF -s $shortMedium"
-    nameConverted=$(printf '%s\n' "WideCharToMultiByte(0, 0x400, \"$name\", 0xc, 0x207, 0, 0) -> 0xc" \
+    nameConverted=$(printf '%s\n' "WideCharToMultiByte(0, 0x400, \"$name\", 0xc, 0x30b, 0, 0) -> 0xc" \
         "MultiByteToWideChar(0, 0, \"$name\", 0xc, 0x104) -> 0xc")
     ExpectSameLines "kernel calls of a start through the short form" "$(printf '%s\n' \
         "GetModuleFileNameA(0, 0x104) -> $pathLength" \
         "GetModuleFileNameW(0, 0x104) -> $pathLength" \
         "MultiByteToWideChar(0, 0, \"$lossy\\$name\", $pathLength, 0x104) -> $pathLength" \
         "GetCPInfo(0) -> 0x1" \
-        "WideCharToMultiByte(0, 0x400, \"$traced\\$name\", $directoryLength, 0x207, 0, 0) -> $directoryLength" \
+        "WideCharToMultiByte(0, 0x400, \"$traced\\$name\", $directoryLength, 0x30b, 0, 0) -> $directoryLength" \
         "MultiByteToWideChar(0, 0, \"$lossy\", $directoryLength, 0x104) -> $directoryLength" \
         "$nameConverted" \
         "GetShortPathNameW(\"$traced\\$name\", 0x104) -> $shortLength" \
-        "WideCharToMultiByte(0, 0x400, \"$shortMedium\\$name\", $shortDirectoryLength, 0x207, 0, 0) -> $shortDirectoryLength" \
+        "WideCharToMultiByte(0, 0x400, \"$shortMedium\\$name\", $shortDirectoryLength, 0x30b, 0, 0) -> $shortDirectoryLength" \
         "MultiByteToWideChar(0, 0, \"$shortMedium\", $shortDirectoryLength, 0x104) -> $shortDirectoryLength" \
         "$nameConverted" \
         "FindFirstFileA(\"$shortMedium\\BRIXHOLD.INF\") -> find" "FindClose(find) -> 0x1" \
@@ -644,6 +691,46 @@ ExpectKernelCallsThroughShortForm() {
         "GetBinaryTypeA(\"$shortMedium\\SETUP.EXE\") -> 0x1" \
         "CreateProcessA(\"$shortMedium\\SETUP.EXE\", \"$commandLine\", 0, 0, 0, 0x8, 0, \"$shortMedium\") -> 0x1" \
         "CloseHandle(thread) -> 0x1" "CloseHandle(process) -> 0x1")" "$calls"
+}
+
+# Wine never refuses a start with 740, ERROR_ELEVATION_REQUIRED: the launcher's start
+# through the shell that follows such a refusal runs in ElevatedStartHost.exe, over the
+# launcher's own platform layer. SHELL32 and OLE32 are loaded by their full paths, COM is
+# set up as the shell asks and ended after the start; the setup program gets the
+# parameters unquoted after its own full path, which the shell quotes, runs in the
+# medium, with its window shown normally, and its handle is let go of. Without a
+# SETUP.EXE the shell's error number comes back.
+Case_elevated_start() {
+    local host=$build/ElevatedStartHost.exe
+    NewMedium "$caseDir/New Disk"
+    WINEDEBUG=+relay,+process,+loaddll RunWindows "$host" "$windowsMedium\\Brixhold.exe"
+    mv "$caseDir/stderr" "$caseDir/trace"
+    WaitForWine
+    ExpectEqual "exit status" 0 "$status"
+    ExpectEqual "output" "" "$(cat "$caseDir/stdout")"
+    if [ ! -f "$medium/probe.txt" ]; then
+        Fail "the setup program did not run"
+        return
+    fi
+    ExpectEqual "command line" "\"$windowsMedium\\SETUP.EXE\" -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium" \
+        "$(RecordValue command-line)"
+    ExpectEqual "current directory" "$windowsMedium" "$(RecordValue current-directory)"
+    ExpectEqual "start-up flags, show-window" "1 1" "$(RecordValue startup-flags) $(RecordValue show-window)"
+    KernelCallsOfTrace "$host"
+    ExpectSameLines "calls of the start through the shell" "$(printf '%s\n' \
+        "GetSystemDirectoryW(0x104) -> 0x13" \
+        "LoadLibraryW(\"C:\\windows\\system32\\SHELL32.DLL\") -> shell32" \
+        "GetSystemDirectoryW(0x104) -> 0x13" \
+        "LoadLibraryW(\"C:\\windows\\system32\\OLE32.DLL\") -> ole32" \
+        "CoInitializeEx(0, 0x6) -> 0" "ShellExecuteExA() -> 0x1" "CoUninitialize()" \
+        "CloseHandle(process) -> 0x1")" "$calls"
+
+    NewMedium "$caseDir/no setup program"
+    rm "$medium/SETUP.EXE"
+    RunWindows "$host" "$windowsMedium\\Brixhold.exe"
+    WaitForWine
+    ExpectEqual "exit status without SETUP.EXE" 1 "$status"
+    ExpectEqual "output without SETUP.EXE" "error 2" "$(tr -d '\r' <"$caseDir/stdout")"
 }
 
 # The probe holds on until a file appears that is made only once the launcher has
