@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "plan/LaunchPlan.h"
-#include "launcher/ConsoleWait.h"
+#include "launcher/Console.h"
 #include "launcher/ElevatedStart.h"
 #include "launcher/ModulePath.h"
 #include "launcher/Platform.h"
@@ -22,67 +22,63 @@ const int ExitSuccess = 0;
 const int ExitFailure = 1;
 
 // ERROR_FILE_NOT_FOUND: what Windows reports when it finds no program to start.
-const int ErrorFileNotFound = 2;
+const unsigned long ErrorFileNotFound = 2;
 // ERROR_BAD_PATHNAME: a path Windows cannot take as it is.
 const unsigned long ErrorBadPathName = 161;
 
-// Ends a failure once its line is printed: the line is flushed at once, so that it is
-// written out in full however the process ends, and kept on screen where the launcher
-// has a console window of its own. The run fails whether or not the line could be
-// written: there is nowhere else to report it.
-int FailureReported()
+// Room for the longest message: message 4 with a command line of 259 characters.
+const size_t MaxMessageLength = 512;
+
+// Shows one of the messages above, filled in with text and, in message 4, error as a
+// signed decimal, the form in which users and scripts know it; message 3 names no
+// number. On a console Windows' description of error follows. Gives the failure status
+// for the entry routine to end with; the run fails whether or not the message could be
+// written, as there is nowhere else to report it.
+int ReportFailure(const char* format, const char* text, unsigned long error)
 {
-    static_cast<void>(fflush(stdout));
-    KeepFailureOnScreen(ExitFailure);
+    char message[MaxMessageLength];
+    // cppcheck-suppress wrongPrintfScanfArgNum ; message 3 takes no number, and ignores it
+    static_cast<void>(snprintf(message, sizeof message, format, text, static_cast<int>(error)));
+    // msvcrt.dll leaves a message cut short without its terminator, though none is.
+    message[sizeof message - 1] = '\0';
+    ShowFailure(message, error, ExitFailure);
     return ExitFailure;
 }
 
-// Print one of the messages above, filled in, and give the failure status for the entry
-// routine to end with.
 int ReportFailure(const char* message)
 {
-    static_cast<void>(fputs(message, stdout));
-    return FailureReported();
+    ShowFailure(message, NoErrorNumber, ExitFailure);
+    return ExitFailure;
 }
 
-int ReportFailure(const char* format, const char* text)
+// Any entry of that name passes, file or directory; nothing is opened or read, and the
+// right to list the directory is not needed. Otherwise *error tells why it is not there.
+bool InfFileExists(const char* infPath, unsigned long* error)
 {
-    static_cast<void>(printf(format, text));
-    return FailureReported();
-}
-
-int ReportFailure(const char* format, const char* text, int number)
-{
-    static_cast<void>(printf(format, text, number));
-    return FailureReported();
-}
-
-// Whether an entry of that name is there, and its attributes; nothing is opened or read.
-bool FindEntry(const char* path, unsigned long* attributes)
-{
-    Kernel::Handle find = nullptr;
-    if (!Kernel::FindFirstFileA(path, &find, attributes)) {
+    unsigned long attributes = 0;
+    if (!Kernel::GetFileAttributesA(infPath, &attributes)) {
+        *error = Kernel::GetLastError();
         return false;
     }
-    Kernel::FindClose(find);
     return true;
 }
 
-// Any entry of that name passes, file or directory.
-bool InfFileExists(const char* infPath)
+// Only a file passes; a directory is reported as Windows would report a start that found
+// no program. A setup program started by name (see SetupApplicationName) that is not
+// beside the launcher would be looked for in the current directory and along the search
+// path, and whatever SETUP.EXE was found there would start.
+bool SetupProgramExists(const char* setupPath, unsigned long* error)
 {
     unsigned long attributes = 0;
-    return FindEntry(infPath, &attributes);
-}
-
-// Only a file passes. A setup program started by name (see SetupApplicationName) that
-// is not beside the launcher would be looked for in the current directory and along the
-// search path, and whatever SETUP.EXE was found there would start.
-bool SetupProgramExists(const char* setupPath)
-{
-    unsigned long attributes = 0;
-    return FindEntry(setupPath, &attributes) &&
-           (attributes & Kernel::FileAttributeDirectory) == 0;
+    if (!Kernel::GetFileAttributesA(setupPath, &attributes)) {
+        *error = Kernel::GetLastError();
+        return false;
+    }
+    if ((attributes & Kernel::FileAttributeDirectory) != 0) {
+        *error = ErrorFileNotFound;
+        return false;
+    }
+    return true;
 }
 
 // The setup program is started by its full path, so that Windows starts exactly the file
@@ -174,19 +170,17 @@ int RunLauncher()
         return ReportFailure(MessageModuleFileNameTooLong);
     }
 
-    if (!InfFileExists(plan.InfPath)) {
-        return ReportFailure(MessageInfNotFound, plan.InfPath);
+    unsigned long error = NoErrorNumber;
+    if (!InfFileExists(plan.InfPath, &error)) {
+        return ReportFailure(MessageInfNotFound, plan.InfPath, error);
     }
-    // Reported as Windows would report a start that found no program.
-    if (!SetupProgramExists(plan.SetupPath)) {
-        return ReportFailure(MessageRunFailed, plan.CommandLine, ErrorFileNotFound);
+    if (!SetupProgramExists(plan.SetupPath, &error)) {
+        return ReportFailure(MessageRunFailed, plan.CommandLine, error);
     }
 
     Kernel::ProcessInformation process = {};
-    unsigned long error = 0;
     if (!StartSetup(&plan, &process, &error)) {
-        // Shown as a signed decimal, the form in which users and scripts know the message.
-        return ReportFailure(MessageRunFailed, plan.CommandLine, static_cast<int>(error));
+        return ReportFailure(MessageRunFailed, plan.CommandLine, error);
     }
     LetGoOf(process);
     return ExitSuccess;

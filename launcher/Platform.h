@@ -22,6 +22,11 @@ const unsigned long DetachedProcess = 0x00000008;
 // The attribute of a directory entry that is itself a directory.
 const unsigned long FileAttributeDirectory = 0x00000010;
 
+// The start-up record's flag that its show-window value counts (STARTF_USESHOWWINDOW),
+// and the value that hides the window (SW_HIDE).
+const unsigned long StartupUsesShowWindow = 0x00000001;
+const unsigned short ShowHide = 0;
+
 // What GetBinaryTypeA finds a program to be, of the kinds Windows starts only by name:
 // DOS, 16-bit Windows, and a PIF file that describes a DOS program.
 const unsigned long DosBinary = 1;
@@ -92,12 +97,10 @@ unsigned long GetShortPathNameW(const wchar_t* longPath, wchar_t* shortPath, uns
 // when the code page is unknown.
 bool GetCPInfo(unsigned int codePage, unsigned char (&leadByteRanges)[MaxLeadBytes]);
 
-// Starts a search for the entry named fileName, file or directory. Returns false when
-// nothing of that name exists; otherwise *find is a search handle to be closed, and
-// *attributes the entry's attributes.
-bool FindFirstFileA(const char* fileName, Handle* find, unsigned long* attributes);
-
-bool FindClose(Handle find);
+// The attributes of the entry named fileName, file or directory, read from the entry
+// itself: no right to list its folder is needed. False when they cannot be had, as when
+// there is no such entry; GetLastError tells why.
+bool GetFileAttributesA(const char* fileName, unsigned long* attributes);
 
 // What kind of program the file applicationName is (*binaryType, one of the values
 // above or another); Failed when it is no program, or cannot be read.
@@ -124,8 +127,22 @@ OptionalResult ShellExecuteExA(const char* verb, const char* file, const char* p
 // there is none.
 Handle GetStdHandle(unsigned long standardHandle);
 
+// The flags of the start-up record the launcher was started with, and its show-window
+// value.
+void GetStartupInfoA(unsigned long* flags, unsigned short* showWindow);
+
 // Whether console is a console's handle, input or output; *mode is its mode.
 bool GetConsoleMode(Handle console, unsigned long* mode);
+
+// Writes length characters of UTF-16 to the console, which shows them in its own
+// characters. True when all of them were written.
+bool WriteConsoleW(Handle console, const wchar_t* text, unsigned long length);
+
+// Windows' own description of the error number error, from the system's messages, in the
+// user's language, with inserts left as they are and its regular line breaks dropped,
+// into text, at most size characters, without a terminator. Returns its length, 0 when
+// Windows has none.
+unsigned long FormatMessageW(unsigned long error, wchar_t* text, unsigned long size);
 
 // The window of the caller's console; null when it has none, as when started with
 // CREATE_NO_WINDOW. A pseudo console's window stands for its terminal's.

@@ -14,6 +14,8 @@
 static_assert(MaxPath == MAX_PATH, "plan buffers are MAX_PATH characters");
 static_assert(Kernel::DetachedProcess == DETACHED_PROCESS, "creation flag value");
 static_assert(Kernel::FileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY, "attribute value");
+static_assert(Kernel::StartupUsesShowWindow == STARTF_USESHOWWINDOW && Kernel::ShowHide == SW_HIDE,
+              "start-up record values");
 static_assert(Kernel::AnsiCodePage == CP_ACP, "code page value");
 static_assert(Kernel::DosBinary == SCS_DOS_BINARY && Kernel::WowBinary == SCS_WOW_BINARY &&
                   Kernel::PifBinary == SCS_PIF_BINARY,
@@ -144,21 +146,14 @@ bool GetCPInfo(unsigned int codePage, unsigned char (&leadByteRanges)[MaxLeadByt
     return true;
 }
 
-bool FindFirstFileA(const char* fileName, Handle* find, unsigned long* attributes)
+bool GetFileAttributesA(const char* fileName, unsigned long* attributes)
 {
-    // Of what the search finds, only the entry's attributes are looked at.
-    WIN32_FIND_DATAA findData;
-    *find = ::FindFirstFileA(fileName, &findData);
-    if (*find == INVALID_HANDLE_VALUE) {
+    const DWORD found = ::GetFileAttributesA(fileName);
+    if (found == INVALID_FILE_ATTRIBUTES) {
         return false;
     }
-    *attributes = findData.dwFileAttributes;
+    *attributes = found;
     return true;
-}
-
-bool FindClose(Handle find)
-{
-    return ::FindClose(find) != FALSE;
 }
 
 OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binaryType)
@@ -233,6 +228,15 @@ Handle GetStdHandle(unsigned long standardHandle)
     return ::GetStdHandle(standardHandle);
 }
 
+void GetStartupInfoA(unsigned long* flags, unsigned short* showWindow)
+{
+    STARTUPINFOA startupInfo = {};
+    startupInfo.cb = sizeof startupInfo;
+    ::GetStartupInfoA(&startupInfo);
+    *flags = startupInfo.dwFlags;
+    *showWindow = startupInfo.wShowWindow;
+}
+
 bool GetConsoleMode(Handle console, unsigned long* mode)
 {
     DWORD consoleMode = 0;
@@ -241,6 +245,21 @@ bool GetConsoleMode(Handle console, unsigned long* mode)
     }
     *mode = consoleMode;
     return true;
+}
+
+bool WriteConsoleW(Handle console, const wchar_t* text, unsigned long length)
+{
+    DWORD written = 0;
+    return ::WriteConsoleW(console, text, length, &written, nullptr) != FALSE && written == length;
+}
+
+unsigned long FormatMessageW(unsigned long error, wchar_t* text, unsigned long size)
+{
+    // Language 0: the thread's language first, then the user's and the system's, so that
+    // a description is found in the language the user reads, whichever is installed.
+    return ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                            nullptr, error, 0, text, size, nullptr);
 }
 
 Handle GetConsoleWindow()

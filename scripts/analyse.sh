@@ -14,7 +14,7 @@ Tidy() {
 }
 
 echo "== clang-tidy"
-Tidy native plan/LaunchPlan.cpp launcher/Launcher.cpp launcher/ModulePath.cpp launcher/ConsoleWait.cpp \
+Tidy native plan/LaunchPlan.cpp launcher/Launcher.cpp launcher/ModulePath.cpp launcher/Console.cpp \
     launcher/ElevatedStart.cpp \
     tests/LaunchPlanTest.cpp tests/LauncherTest.cpp tests/KernelDouble.cpp
 Tidy sanitize tests/fuzz/LaunchPlanFuzzer.cpp tests/fuzz/LaunchPlanFormsFuzzer.cpp

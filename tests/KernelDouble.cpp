@@ -11,12 +11,13 @@ namespace {
 struct KernelState {
     KernelScript Script;
     std::vector<std::string> Calls;
+    unsigned long LastError; // of the last call that failed
     size_t ConsoleReads;
     // The standard handles, which are never closed.
     char StandardInput;
     char StandardOutput;
     std::map<Kernel::Handle, std::string> OpenHandles;
-    // Each handle handed out is the address of a slot of its own; a run takes four.
+    // Each handle handed out is the address of a slot of its own; a run takes two.
     char HandleSlots[16];
     size_t HandlesHandedOut;
 };
@@ -130,13 +131,36 @@ unsigned long CopyModuleFileName(const std::basic_string<Char>& path, Char* buff
     return size;
 }
 
-Entry EntryNamed(const std::string& path)
+// What is found under path, and the error number when nothing is.
+Entry EntryNamed(const std::string& path, unsigned long* error)
 {
+    const KernelScript& script = State().Script;
     const std::string name = path.substr(path.rfind('\\') + 1);
+    *error = 2; // ERROR_FILE_NOT_FOUND
     if (name == "BRIXHOLD.INF") {
-        return State().Script.Inf;
+        *error = script.InfError;
+        return script.Inf;
     }
-    return name == "SETUP.EXE" ? State().Script.Setup : Entry::Absent;
+    if (name == "SETUP.EXE") {
+        *error = script.SetupError;
+        return script.Setup;
+    }
+    return Entry::Absent;
+}
+
+// Text as the log shows it, with a line's end spelt out; UTF-16 in UTF-8.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    }
+    return shown;
+}
+
+std::string Shown(const std::wstring& text)
+{
+    return Shown(Utf8(text));
 }
 
 // Logs call with its scripted result, and gives that result; *value is set only when
@@ -169,6 +193,7 @@ void ResetKernel(const KernelScript& script)
     state.OpenHandles.clear();
     state.HandlesHandedOut = 0;
     state.ConsoleReads = 0;
+    state.LastError = 0;
 }
 
 std::string Utf8(const std::wstring& text)
@@ -285,24 +310,19 @@ bool GetCPInfo(unsigned int codePage, unsigned char (&leadByteRanges)[MaxLeadByt
     return !State().Script.CodePageUnknown;
 }
 
-bool FindFirstFileA(const char* fileName, Handle* find, unsigned long* attributes)
+bool GetFileAttributesA(const char* fileName, unsigned long* attributes)
 {
-    const Entry entry = EntryNamed(fileName);
+    unsigned long error = 0;
+    const Entry entry = EntryNamed(fileName, &error);
+    const std::string call = "GetFileAttributesA(" + Text(fileName) + ") -> ";
     if (entry == Entry::Absent) {
-        Log("FindFirstFileA(" + Text(fileName) + ") -> not found");
+        Log(call + "failed");
+        State().LastError = error;
         return false;
     }
-    *find = OpenHandle("find");
     *attributes = entry == Entry::Directory ? FileAttributeDirectory : 0x20; // archive
-    Log("FindFirstFileA(" + Text(fileName) + ") -> " + HandleName(*find) +
-        (entry == Entry::Directory ? ", directory" : ", file"));
+    Log(call + (entry == Entry::Directory ? "directory" : "file"));
     return true;
-}
-
-bool FindClose(Handle find)
-{
-    Log("FindClose(" + HandleName(find) + ")");
-    return State().OpenHandles.erase(find) == 1;
 }
 
 OptionalResult GetBinaryTypeA(const char* applicationName, unsigned long* binaryType)
@@ -324,6 +344,7 @@ bool CreateProcessA(const char* applicationName, char* commandLine, bool inherit
                        Text(currentDirectory) + ")";
     if (!State().Script.CreateProcessSucceeds) {
         Log(call + " -> failed");
+        State().LastError = State().Script.LastError;
         return false;
     }
     processInformation->Process = OpenHandle("process");
@@ -373,6 +394,15 @@ Handle GetStdHandle(unsigned long standardHandle)
     return handle;
 }
 
+void GetStartupInfoA(unsigned long* flags, unsigned short* showWindow)
+{
+    const KernelScript& script = State().Script;
+    Log("GetStartupInfoA() -> flags " + Hex(script.StartupFlags) + ", show " +
+        std::to_string(script.ShowWindow));
+    *flags = script.StartupFlags;
+    *showWindow = script.ShowWindow;
+}
+
 bool GetConsoleMode(Handle console, unsigned long* mode)
 {
     const KernelScript& script = State().Script;
@@ -383,6 +413,33 @@ bool GetConsoleMode(Handle console, unsigned long* mode)
         *mode = 0x7; // the usual: processed, line and echo input or output
     }
     return isConsole;
+}
+
+bool WriteConsoleW(Handle console, const wchar_t* text, unsigned long length)
+{
+    const bool fails = State().Script.ConsoleWriteFails;
+    Log("WriteConsoleW(" + HandleName(console) + ", \"" + Shown(std::wstring(text, length)) +
+        "\")" + (fails ? " -> failed" : ""));
+    return !fails;
+}
+
+unsigned long FormatMessageW(unsigned long error, wchar_t* text, unsigned long size)
+{
+    const auto& descriptions = State().Script.Descriptions;
+    const auto description = descriptions.find(error);
+    const std::string call = "FormatMessageW(" + std::to_string(error) + ", " + std::to_string(size) + ") -> ";
+    if (description == descriptions.end()) {
+        Log(call + "none");
+        return 0;
+    }
+    // Too long for the buffer, as FormatMessageW fails then.
+    if (description->second.size() > size) {
+        Log(call + "too long");
+        return 0;
+    }
+    Log(call + "\"" + Shown(description->second) + "\"");
+    std::copy(description->second.begin(), description->second.end(), text);
+    return static_cast<unsigned long>(description->second.size());
 }
 
 Handle GetConsoleWindow()
@@ -429,11 +486,7 @@ bool ReadConsoleA(Handle consoleInput, char* buffer, unsigned long size, unsigne
         return false;
     }
     const std::string typed = state.Script.Typed[state.ConsoleReads++].substr(0, size);
-    std::string shown;
-    for (const char c : typed) {
-        shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
-    }
-    Log(call + "\"" + shown + "\"");
+    Log(call + "\"" + Shown(typed) + "\"");
     std::copy(typed.begin(), typed.end(), buffer);
     *read = static_cast<unsigned long>(typed.size());
     return true;
@@ -441,8 +494,8 @@ bool ReadConsoleA(Handle consoleInput, char* buffer, unsigned long size, unsigne
 
 unsigned long GetLastError()
 {
-    Log("GetLastError() -> " + std::to_string(State().Script.LastError));
-    return State().Script.LastError;
+    Log("GetLastError() -> " + std::to_string(State().LastError));
+    return State().LastError;
 }
 
 bool CloseHandle(Handle object)

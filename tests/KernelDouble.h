@@ -5,6 +5,7 @@
 // is logged with its arguments, one line per call, in the order made.
 
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ enum class ModuleFileNameTruncation {
     Unterminated, // the buffer is filled to the last character, no terminator (Windows XP)
 };
 
-// What a directory search finds under a name.
+// What GetFileAttributesA finds under a name.
 enum class Entry {
     File,
     Directory,
@@ -43,31 +44,40 @@ struct KernelScript {
     std::array<unsigned char, 12> LeadByteRanges = {}; // of the ANSI code page
     // GetCPInfo fails, having written LeadByteRanges all the same.
     bool CodePageUnknown = false;
-    // What the directory search finds, by the name after the last backslash.
+    // What GetFileAttributesA finds, by the name after the last backslash, and the error
+    // number GetLastError then reports when nothing is found.
     Entry Inf = Entry::File;   // BRIXHOLD.INF
     Entry Setup = Entry::File; // SETUP.EXE
+    unsigned long InfError = 2;   // ERROR_FILE_NOT_FOUND
+    unsigned long SetupError = 2;
     // What GetBinaryTypeA reports of SETUP.EXE: its kind when it succeeds.
-    Kernel::OptionalResult BinaryTypeResult = Kernel::OptionalResult::Succeeded;
     unsigned long SetupBinaryType = 0; // SCS_32BIT_BINARY
+    Kernel::OptionalResult BinaryTypeResult = Kernel::OptionalResult::Succeeded;
     bool CreateProcessSucceeds = true;
     unsigned long LastError = 0; // what GetLastError reports after a failed start
-    // The shell's start (ShellExecuteExA): its result, whether it gives a process handle,
-    // and its error number when it fails.
+    // The shell's start (ShellExecuteExA): its error number when it fails, its result,
+    // and whether it gives a process handle.
+    unsigned long ShellError = 0;
     Kernel::OptionalResult ShellExecuteResult = Kernel::OptionalResult::Succeeded;
     bool ShellGivesProcess = true;
-    unsigned long ShellError = 0;
     // The console a failure is printed on: whether standard output and input are a
-    // console's, whether it has a window, how many processes it has, the flags of the
-    // window station, and what is typed, a string for each read; once those run out, the
-    // console is gone.
+    // console's, whether it takes UTF-16, whether it has a window, how the start-up
+    // record shows it, how many processes it has, the flags of the window station, and
+    // what is typed, a string for each read; once those run out, the console is gone.
     bool OutputIsConsole = false;
     bool InputIsConsole = true;
-    bool ConsoleHasWindow = true; // not when started with CREATE_NO_WINDOW
+    bool ConsoleWriteFails = false; // WriteConsoleW, as on Windows 9x
+    bool ConsoleHasWindow = true;   // not when started with CREATE_NO_WINDOW
+    unsigned short ShowWindow = 1;  // SW_SHOWNORMAL
     Kernel::OptionalResult ConsoleProcessListResult = Kernel::OptionalResult::Succeeded;
+    unsigned long StartupFlags = 1; // STARTF_USESHOWWINDOW, as Explorer starts a program
     unsigned long ConsoleProcesses = 1;
     Kernel::OptionalResult WindowStationResult = Kernel::OptionalResult::Succeeded;
     unsigned long WindowStationFlags = 1; // WSF_VISIBLE
     std::vector<std::string> Typed;
+    // Windows' descriptions of error numbers, as FormatMessageW gives them; none for a
+    // number not here.
+    std::map<unsigned long, std::wstring> Descriptions;
 };
 
 // Starts a new run of the double: the script for it, an empty log, no handle open.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ LauncherRun RunAgainst(const KernelScript& script)
 }
 
 using Calls = std::vector<std::string>;
+// Characters of a code page, each with its bytes.
+using CodePageCharacters = std::vector<std::pair<wchar_t, std::string>>;
 
 const char GetModuleFileNameCall[] = "GetModuleFileNameA(null, 260)";
 const char GetModuleFileNameWideCall[] = "GetModuleFileNameW(null, 260)";
@@ -44,9 +47,9 @@ Calls PathCalls(const std::string& modulePath)
             GetCodePageCall};
 }
 
-std::string FindFirstFileCall(const std::string& path, const std::string& result)
+std::string AttributesCall(const std::string& path, const std::string& result)
 {
-    return "FindFirstFileA(\"" + path + "\") -> " + result;
+    return "GetFileAttributesA(\"" + path + "\") -> " + result;
 }
 
 // The only way the launcher may start the setup program, as the double logs it; the
@@ -67,8 +70,7 @@ Calls CallsUpToStart(const Calls& pathCalls, const std::string& directory,
     Calls calls = pathCalls;
     const std::string setupPath = directory + "\\SETUP.EXE";
     const Calls searches = {
-        FindFirstFileCall(directory + "\\BRIXHOLD.INF", "find#1, file"), "FindClose(find#1)",
-        FindFirstFileCall(setupPath, "find#2, file"), "FindClose(find#2)",
+        AttributesCall(directory + "\\BRIXHOLD.INF", "file"), AttributesCall(setupPath, "file"),
         "GetBinaryTypeA(\"" + setupPath + "\") -> 0",
         CreateProcessCall("\"" + setupPath + "\"", directory + "\\BRIXHOLD.INF", sourceDir,
                           createProcessResult)};
@@ -79,8 +81,8 @@ Calls CallsUpToStart(const Calls& pathCalls, const std::string& directory,
 Calls StartedCalls(const Calls& pathCalls, const std::string& directory,
                    const std::string& sourceDir)
 {
-    Calls calls = CallsUpToStart(pathCalls, directory, sourceDir, "process#3, thread#4");
-    calls.insert(calls.end(), {"CloseHandle(thread#4)", "CloseHandle(process#3)"});
+    Calls calls = CallsUpToStart(pathCalls, directory, sourceDir, "process#1, thread#2");
+    calls.insert(calls.end(), {"CloseHandle(thread#2)", "CloseHandle(process#1)"});
     return calls;
 }
 
@@ -201,7 +203,7 @@ TEST(RunLauncher, StartsTheSetupProgramByItsPathUnlessWindowsStartsItOnlyByName)
         ASSERT_LE(3U, KernelCalls().size());
         const std::string createProcess = KernelCalls()[KernelCalls().size() - 3];
         EXPECT_EQ(CreateProcessCall(c.ApplicationName, "D:\\PKG\\DISK1\\BRIXHOLD.INF",
-                                    "D:\\PKG\\DISK1", "process#3, thread#4"),
+                                    "D:\\PKG\\DISK1", "process#1, thread#2"),
                   createProcess);
     }
 }
@@ -246,6 +248,14 @@ KernelScript Entries(Entry inf, Entry setup)
     KernelScript script;
     script.Inf = inf;
     script.Setup = setup;
+    return script;
+}
+
+// SETUP.EXE there, but its attributes not to be read (ERROR_ACCESS_DENIED).
+KernelScript SetupUnreachable()
+{
+    KernelScript script = Entries(Entry::File, Entry::Absent);
+    script.SetupError = 5;
     return script;
 }
 
@@ -298,11 +308,10 @@ std::string FailedStartOutput(const std::string& errorCode)
 }
 
 // After a failure's message: standard output is no console (here, a test's capture),
-// so the launcher does not wait.
+// which gets the message's bytes, and nothing more.
 Calls NotOnAConsoleCalls()
 {
-    return {"GetStdHandle(STD_OUTPUT_HANDLE) -> output", "GetStdHandle(STD_INPUT_HANDLE) -> input",
-            "GetConsoleMode(output) -> failed"};
+    return {"GetStdHandle(STD_OUTPUT_HANDLE) -> output", "GetConsoleMode(output) -> failed"};
 }
 
 TEST(RunLauncher, ReportsEachFailureAndStopsThere)
@@ -311,13 +320,14 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
     const std::string tooLong = "Brixhold.exe: Module file name too long\n";
     const std::string cutShort = DirectoryOfLength(114) + "\\" + std::string(300, 'f');
     const std::string cutInFolder = DirectoryOfLength(53) + "\\" + std::string(250, 'f') + "\\BRIXHOLD.EXE";
-    const std::string infSearch = FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "find#1, file");
+    const std::string infFound = AttributesCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "file");
+    const Calls infMissing = {AttributesCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "failed"),
+                              "GetLastError() -> 2"};
     const std::string setupSearch = std::string(DefaultDirectory) + "\\SETUP.EXE";
     const std::string semicolonRefusal =
         "Brixhold.exe: Failed to run: SETUP.EXE -i D:\\m;1\\BRIXHOLD.INF -s D:\\m;1, Error Code: 161\n";
     const Calls semicolonSearches = Then(PathCalls("D:\\m;1\\BRIXHOLD.EXE"),
-        {FindFirstFileCall("D:\\m;1\\BRIXHOLD.INF", "find#1, file"), "FindClose(find#1)",
-         FindFirstFileCall("D:\\m;1\\SETUP.EXE", "find#2, file"), "FindClose(find#2)"});
+        {AttributesCall("D:\\m;1\\BRIXHOLD.INF", "file"), AttributesCall("D:\\m;1\\SETUP.EXE", "file")});
     const FailureCase cases[] = {
         {"no module file name", ModuleFileNameFails(),
          "Brixhold.exe: Failed to get the module file name\n", {GetModuleFileNameCall}},
@@ -341,17 +351,19 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
          {GetModuleFileNameCall, GetModuleFileNameWideCall}},
         {"INF absent", Entries(Entry::Absent, Entry::File),
          "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.\n",
-         Then(PathCalls(DefaultPath), {FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "not found")})},
+         Then(PathCalls(DefaultPath), infMissing)},
         // The INF file is reported first when both are missing.
         {"INF and setup program absent", Entries(Entry::Absent, Entry::Absent),
          "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.\n",
-         Then(PathCalls(DefaultPath), {FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "not found")})},
+         Then(PathCalls(DefaultPath), infMissing)},
         // Without its own SETUP.EXE the launcher starts none, and says so as Windows would.
         {"setup program absent", Entries(Entry::File, Entry::Absent), FailedStartOutput("2"),
-         Then(PathCalls(DefaultPath), {infSearch, "FindClose(find#1)", FindFirstFileCall(setupSearch, "not found")})},
+         Then(PathCalls(DefaultPath), {infFound, AttributesCall(setupSearch, "failed"), "GetLastError() -> 2"})},
+        // What kept the check from the entry is what the message names.
+        {"setup program not to be reached", SetupUnreachable(), FailedStartOutput("5"),
+         Then(PathCalls(DefaultPath), {infFound, AttributesCall(setupSearch, "failed"), "GetLastError() -> 5"})},
         {"setup program a directory", Entries(Entry::File, Entry::Directory), FailedStartOutput("2"),
-         Then(PathCalls(DefaultPath), {infSearch, "FindClose(find#1)",
-              FindFirstFileCall(setupSearch, "find#2, directory"), "FindClose(find#2)"})},
+         Then(PathCalls(DefaultPath), {infFound, AttributesCall(setupSearch, "directory")})},
         // By name, Windows would split the directory at the ';' and look elsewhere.
         {"DOS program in a directory with a ';'", SetupBesideSemicolon(Kernel::OptionalResult::Succeeded, 1),
          semicolonRefusal, Then(semicolonSearches, {"GetBinaryTypeA(\"D:\\m;1\\SETUP.EXE\") -> 1"})},
@@ -423,12 +435,12 @@ TEST(RunLauncher, StartsASetupProgramThatNeedsAdministratorRightsThroughTheShell
     driveRoot.ModuleFileName = "M:\\Brixhold.exe";
     const ElevationCase cases[] = {
         {"consent given", ElevationRequired(Kernel::OptionalResult::Succeeded), "",
-         Then(refused, {ShellStartCall(directory, directory, "process#3"), "CloseHandle(process#3)"})},
+         Then(refused, {ShellStartCall(directory, directory, "process#1"), "CloseHandle(process#1)"})},
         {"no process handle from the shell", noProcess, "",
          Then(refused, {ShellStartCall(directory, directory, "null")})},
         {"drive root", driveRoot, "",
          Then(RefusedForRights("M:\\Brixhold.exe", "M:", "M:\\"),
-              {ShellStartCall("M:", "M:\\", "process#3"), "CloseHandle(process#3)"})},
+              {ShellStartCall("M:", "M:\\", "process#1"), "CloseHandle(process#1)"})},
         // ERROR_CANCELLED
         {"consent declined", ElevationRequired(Kernel::OptionalResult::Failed, 1223),
          FailedStartOutput("1223"),
@@ -505,7 +517,7 @@ std::string Repeated(const std::string& text, size_t count)
 // of a longer path, cut inside a character or not, as it comes: "C:\" and 60 kanji,
 // holding a launcher named with 70 katakana, are 138 characters of UTF-16 and 268 bytes
 // in the code page, cut inside the 68th katakana.
-KernelScript InCodePage(const std::vector<std::pair<wchar_t, std::string>>& characters,
+KernelScript InCodePage(const CodePageCharacters& characters,
                         const std::wstring& directory, const std::wstring& name,
                         const std::wstring& shortPath)
 {
@@ -557,7 +569,7 @@ void ExpectStartedIn(const std::string& directory)
     const Calls& calls = KernelCalls();
     ASSERT_LE(3U, calls.size());
     EXPECT_EQ(CreateProcessCall("\"" + directory + "\\SETUP.EXE\"", directory + "\\BRIXHOLD.INF",
-                                directory, "process#3, thread#4"),
+                                directory, "process#1, thread#2"),
               calls[calls.size() - 3]);
     EXPECT_EQ(Calls(), OpenHandles());
 }
@@ -573,7 +585,7 @@ void ExpectFormCase(const FormCase& c)
     if (c.ExpectedOutput.empty()) {
         ExpectStartedIn(c.ExpectedDirectory);
     } else {
-        EXPECT_EQ(0, CallsTo("FindFirstFileA"));
+        EXPECT_EQ(0, CallsTo("GetFileAttributesA"));
     }
 }
 
@@ -707,6 +719,9 @@ TEST(RunLauncher, ReadsTheFormsOfItsRealPathThenStarts)
     EXPECT_EQ(StartedCalls(pathCalls, "V:\\____~MVE", "V:\\____~MVE"), KernelCalls());
 }
 
+// Windows' description of ERROR_FILE_NOT_FOUND, as FormatMessageW gives it.
+const wchar_t FileNotFound[] = L"The system cannot find the file specified.\r\n";
+
 // A failing run (no INF file) on a console, everything as when started by a double-click:
 // standard output and input are a console, the launcher alone on it, the window station
 // visible, and Enter typed.
@@ -714,30 +729,40 @@ KernelScript FailingAloneOnConsole()
 {
     KernelScript script = Entries(Entry::Absent, Entry::File);
     script.OutputIsConsole = true;
+    script.Descriptions = {{2, FileNotFound}};
     script.Typed = {"\r\n"};
     return script;
+}
+
+// text, a line in the ANSI code page that ends in a line feed, converted and written to
+// the console, its line feed as CR LF; shown is the UTF-8 of what the console shows.
+Calls ConsoleLineCalls(const std::string& text, const std::string& shown)
+{
+    const std::string line = text.substr(0, text.size() - 1);
+    return {"MultiByteToWideChar(0, \"" + line + "\", " + std::to_string(line.size()) + ", 512)",
+            "WriteConsoleW(output, \"" + shown + "\\r\\n\")"};
 }
 
 struct ConsoleCase {
     const char* Name;
     KernelScript Script;
-    Calls ExpectedConsoleCalls; // after the failure's message
-    bool Waits;
+    Calls ExpectedConsoleCalls; // after the message and its description
 };
 
 // After a failure, the launcher asks for Enter and waits for it only when it is alone on
 // a console someone can see: each condition in turn false, a call missing or failing,
-// means no wait and nothing more printed. Keys typed before the prompt are dropped; the
+// means no wait and nothing more written. Keys typed before the prompt are dropped; the
 // wait ends with a line typed, or when the console is gone.
 TEST(RunLauncher, KeepsAFailureOnScreenWhenAloneOnAVisibleConsole)
 {
-    const Calls handles = {"GetStdHandle(STD_OUTPUT_HANDLE) -> output",
-                           "GetStdHandle(STD_INPUT_HANDLE) -> input"};
-    const Calls consoles = Then(handles, {"GetConsoleMode(output) -> console", "GetConsoleMode(input) -> console"});
-    const Calls window = Then(consoles, {"GetConsoleWindow() -> window"});
-    const Calls alone = Then(window, {"GetConsoleProcessList() -> 1"});
-    const Calls visible = Then(alone, {"GetProcessWindowStationFlags() -> 1", "SetConsoleCtrlHandler(exit 1)",
-                                       "FlushConsoleInputBuffer(input)"});
+    const Calls input = {"GetStdHandle(STD_INPUT_HANDLE) -> input", "GetConsoleMode(input) -> console"};
+    const Calls window = Then(input, {"GetConsoleWindow() -> window"});
+    const Calls shown = Then(window, {"GetStartupInfoA() -> flags 0x1, show 1"});
+    const Calls alone = Then(shown, {"GetConsoleProcessList() -> 1"});
+    const Calls visible = Then(Then(alone, {"GetProcessWindowStationFlags() -> 1", "SetConsoleCtrlHandler(exit 1)"}),
+                               Then(ConsoleLineCalls("Press Enter to close this window.\n",
+                                                     "Press Enter to close this window."),
+                                    {"FlushConsoleInputBuffer(input)"}));
     const auto with = [](void (*change)(KernelScript&)) {
         KernelScript script = FailingAloneOnConsole();
         change(script);
@@ -745,53 +770,200 @@ TEST(RunLauncher, KeepsAFailureOnScreenWhenAloneOnAVisibleConsole)
     };
     const ConsoleCase cases[] = {
         {"alone on a visible console", FailingAloneOnConsole(),
-         Then(visible, {"ReadConsoleA(input, 16) -> \"\\r\\n\""}), true},
+         Then(visible, {"ReadConsoleA(input, 16) -> \"\\r\\n\""})},
         {"keys typed before Enter", with([](KernelScript& s) { s.Typed = {"abc", "x\r\n"}; }),
-         Then(visible, {"ReadConsoleA(input, 16) -> \"abc\"", "ReadConsoleA(input, 16) -> \"x\\r\\n\""}), true},
+         Then(visible, {"ReadConsoleA(input, 16) -> \"abc\"", "ReadConsoleA(input, 16) -> \"x\\r\\n\""})},
         {"Enter without a line feed", with([](KernelScript& s) { s.Typed = {"ab", "\r"}; }),
-         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> \"\\r\""}), true},
+         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> \"\\r\""})},
         {"console closed", with([](KernelScript& s) { s.Typed = {"ab"}; }),
-         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> failed"}), true},
+         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> failed"})},
         // Without line input, Ctrl+J is a line feed alone.
         {"line feed alone", with([](KernelScript& s) { s.Typed = {"ab", "\n"}; }),
-         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> \"\\n\""}), true},
+         Then(visible, {"ReadConsoleA(input, 16) -> \"ab\"", "ReadConsoleA(input, 16) -> \"\\n\""})},
         // A read that Ctrl+C cut short gives nothing.
         {"nothing read", with([](KernelScript& s) { s.Typed = {""}; }),
-         Then(visible, {"ReadConsoleA(input, 16) -> \"\""}), true},
-        {"output not a console", with([](KernelScript& s) { s.OutputIsConsole = false; }),
-         Then(handles, {"GetConsoleMode(output) -> failed"}), false},
+         Then(visible, {"ReadConsoleA(input, 16) -> \"\""})},
+        // The show-window value counts only with its flag; any but SW_HIDE shows a window.
+        {"show-window value without its flag", with([](KernelScript& s) { s.StartupFlags = 0; s.ShowWindow = 0; }),
+         Then(Then(window, {"GetStartupInfoA() -> flags 0x0, show 0"}),
+              Then(Calls(visible.begin() + static_cast<std::ptrdiff_t>(shown.size()), visible.end()),
+                   {"ReadConsoleA(input, 16) -> \"\\r\\n\""}))},
+        {"started minimized", with([](KernelScript& s) { s.ShowWindow = 7; }),
+         Then(Then(window, {"GetStartupInfoA() -> flags 0x1, show 7"}),
+              Then(Calls(visible.begin() + static_cast<std::ptrdiff_t>(shown.size()), visible.end()),
+                   {"ReadConsoleA(input, 16) -> \"\\r\\n\""}))},
+        // A script's hidden window, which no one sees.
+        {"started hidden", with([](KernelScript& s) { s.ShowWindow = 0; }),
+         Then(window, {"GetStartupInfoA() -> flags 0x1, show 0"})},
         {"input not a console", with([](KernelScript& s) { s.InputIsConsole = false; }),
-         Then(handles, {"GetConsoleMode(output) -> console", "GetConsoleMode(input) -> failed"}), false},
+         {"GetStdHandle(STD_INPUT_HANDLE) -> input", "GetConsoleMode(input) -> failed"}},
         {"console without a window", with([](KernelScript& s) { s.ConsoleHasWindow = false; }),
-         Then(consoles, {"GetConsoleWindow() -> null"}), false},
+         Then(input, {"GetConsoleWindow() -> null"})},
         {"console shared with a command prompt", with([](KernelScript& s) { s.ConsoleProcesses = 2; }),
-         Then(window, {"GetConsoleProcessList() -> 2"}), false},
+         Then(shown, {"GetConsoleProcessList() -> 2"})},
         {"console shared with cmd /c", with([](KernelScript& s) { s.ConsoleProcesses = 3; }),
-         Then(window, {"GetConsoleProcessList() -> 3"}), false},
+         Then(shown, {"GetConsoleProcessList() -> 3"})},
         {"GetConsoleProcessList missing",
          with([](KernelScript& s) { s.ConsoleProcessListResult = Kernel::OptionalResult::Missing; }),
-         Then(window, {"GetConsoleProcessList() -> missing"}), false},
+         Then(shown, {"GetConsoleProcessList() -> missing"})},
         {"GetConsoleProcessList failing",
          with([](KernelScript& s) { s.ConsoleProcessListResult = Kernel::OptionalResult::Failed; }),
-         Then(window, {"GetConsoleProcessList() -> failed"}), false},
+         Then(shown, {"GetConsoleProcessList() -> failed"})},
         {"window station not visible", with([](KernelScript& s) { s.WindowStationFlags = 0; }),
-         Then(alone, {"GetProcessWindowStationFlags() -> 0"}), false},
+         Then(alone, {"GetProcessWindowStationFlags() -> 0"})},
         {"window station calls missing",
          with([](KernelScript& s) { s.WindowStationResult = Kernel::OptionalResult::Missing; }),
-         Then(alone, {"GetProcessWindowStationFlags() -> missing"}), false},
+         Then(alone, {"GetProcessWindowStationFlags() -> missing"})},
         {"window station calls failing",
          with([](KernelScript& s) { s.WindowStationResult = Kernel::OptionalResult::Failed; }),
-         Then(alone, {"GetProcessWindowStationFlags() -> failed"}), false},
+         Then(alone, {"GetProcessWindowStationFlags() -> failed"})},
     };
     const std::string message = "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.\n";
-    const Calls failure = Then(PathCalls(DefaultPath),
-        {FindFirstFileCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "not found")});
+    const Calls failure = Then(
+        Then(Then(PathCalls(DefaultPath),
+                  {AttributesCall(std::string(DefaultDirectory) + "\\BRIXHOLD.INF", "failed"), "GetLastError() -> 2",
+                   "GetStdHandle(STD_OUTPUT_HANDLE) -> output", "GetConsoleMode(output) -> console"}),
+             ConsoleLineCalls(message, "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.")),
+        {"FormatMessageW(2, 512) -> \"The system cannot find the file specified.\\r\\n\"",
+         "WriteConsoleW(output, \"The system cannot find the file specified.\\r\\n\")"});
     for (const ConsoleCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const LauncherRun run = RunAgainst(c.Script);
         EXPECT_EQ(1, run.Status);
-        EXPECT_EQ(c.Waits ? message + "Press Enter to close this window.\n" : message, run.Output);
+        EXPECT_EQ("", run.Output);
         EXPECT_EQ(Then(failure, c.ExpectedConsoleCalls), KernelCalls());
+    }
+}
+
+// The calls that write to the console or ask for a description, in order.
+Calls ConsoleWrites()
+{
+    Calls writes;
+    std::copy_if(KernelCalls().begin(), KernelCalls().end(), std::back_inserter(writes),
+                 [](const std::string& call) {
+                     return call.rfind("WriteConsoleW(", 0) == 0 || call.rfind("FormatMessageW(", 0) == 0;
+                 });
+    return writes;
+}
+
+// A failing run on a console shared with another program, where it does not wait.
+KernelScript FailingOnConsole(KernelScript script)
+{
+    script.OutputIsConsole = true;
+    script.ConsoleProcesses = 2;
+    return script;
+}
+
+// script with its launcher at modulePath, in the code page of characters.
+KernelScript InCodePageOf(const CodePageCharacters& characters,
+                          const std::string& modulePath, KernelScript script = KernelScript())
+{
+    script.CodePageCharacters = characters;
+    script.ModuleFileName = modulePath;
+    return script;
+}
+
+// Code page 1252 (Western): OE, the en dash and S with caron, which 850 and 437, the
+// console's own, lack or hold elsewhere.
+CodePageCharacters Western()
+{
+    return {{L'\x0152', "\x8C"}, {L'\x2013', "\x96"}, {L'\x0160', "\x8A"}};
+}
+
+// Code page 1251 (Cyrillic), whose letters the console's 866 holds at other bytes.
+CodePageCharacters Cyrillic()
+{
+    return {{L'\x0414', "\xC4"}, {L'\x0438', "\xE8"}, {L'\x0441', "\xF1"}, {L'\x043A', "\xEA"}};
+}
+
+// Code page 932 (Japanese): HYOU, JI, SO, FU, TO.
+CodePageCharacters Japanese()
+{
+    return {{L'\x8868', "\x95\x5C"}, {L'\x793A', "\x8E\xA6"}, {L'\x30BD', "\x83\x5C"},
+            {L'\x30D5', "\x83\x74"}, {L'\x30C8', "\x83\x67"}};
+}
+
+struct OutputCase {
+    const char* Name;
+    KernelScript Script;
+    std::string ExpectedBytes; // on standard output
+    Calls ExpectedWrites;      // to the console, and the descriptions asked for
+};
+
+// On a console a failure's message is written as UTF-16, converted from the code page,
+// so that it shows in the console's own characters, and Windows' description of its
+// error number follows on a line of its own. Anywhere else, and where the console takes
+// no UTF-16, the message's bytes are written as they are, and nothing more.
+TEST(RunLauncher, WritesAFailureInTheConsolesOwnCharactersAndBytesElsewhere)
+{
+    const std::string notFound = "Brixhold.exe: INF D:\\PKG\\DISK1\\BRIXHOLD.INF not found.";
+    const std::string denied = "Access is denied.";
+    KernelScript western = FailingOnConsole(InCodePageOf(Western(), "C:\\\x8Cuvre \x96 \x8A\\BRIXHOLD.EXE",
+                                                         Entries(Entry::Absent, Entry::File)));
+    western.Descriptions = {{2, FileNotFound}};
+    KernelScript cyrillic = FailingOnConsole(InCodePageOf(Cyrillic(), "C:\\\xC4\xE8\xF1\xEA 1\\BRIXHOLD.EXE", StartFails(5)));
+    cyrillic.Descriptions = {{5, L"Access is denied.\r\n"}};
+    KernelScript japanese = FailingOnConsole(InCodePageOf(Japanese(), "C:\\\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67\\BRIXHOLD.EXE",
+                                                          ElevationRequired(Kernel::OptionalResult::Missing)));
+    japanese.LeadByteRanges = {0x81, 0x9F, 0xE0, 0xFC};
+    japanese.Descriptions = {{740, L"The requested operation requires elevation.\r\n"}};
+    const auto with = [](KernelScript script, void (*change)(KernelScript&)) {
+        change(script);
+        return script;
+    };
+    const KernelScript infMissing = FailingOnConsole(Entries(Entry::Absent, Entry::File));
+    const OutputCase cases[] = {
+        {"1252", western, "",
+         {"WriteConsoleW(output, \"Brixhold.exe: INF C:\\Œuvre – Š\\BRIXHOLD.INF not found.\\r\\n\")",
+          "FormatMessageW(2, 512) -> \"The system cannot find the file specified.\\r\\n\"",
+          "WriteConsoleW(output, \"The system cannot find the file specified.\\r\\n\")"}},
+        {"1251", cyrillic, "",
+         {"WriteConsoleW(output, \"Brixhold.exe: Failed to run: SETUP.EXE -i C:\\Диск 1\\BRIXHOLD.INF -s "
+          "C:\\Диск 1, Error Code: 5\\r\\n\")",
+          "FormatMessageW(5, 512) -> \"Access is denied.\\r\\n\"", "WriteConsoleW(output, \"Access is denied.\\r\\n\")"}},
+        {"932", japanese, "",
+         {"WriteConsoleW(output, \"Brixhold.exe: Failed to run: SETUP.EXE -i C:\\表示ソフト\\BRIXHOLD.INF -s "
+          "C:\\表示ソフト, Error Code: 740\\r\\n\")",
+          "FormatMessageW(740, 512) -> \"The requested operation requires elevation.\\r\\n\"",
+          "WriteConsoleW(output, \"The requested operation requires elevation.\\r\\n\")"}},
+        // Message 3 names no number; its description says why the INF file was not found.
+        {"INF not found: access denied",
+         with(infMissing, [](KernelScript& s) { s.InfError = 5; s.Descriptions = {{5, L"Access is denied.\r\n"}}; }), "",
+         {"WriteConsoleW(output, \"" + notFound + "\\r\\n\")", "FormatMessageW(5, 512) -> \"Access is denied.\\r\\n\"",
+          "WriteConsoleW(output, \"" + denied + "\\r\\n\")"}},
+        {"a description on two lines",
+         with(infMissing, [](KernelScript& s) { s.Descriptions = {{2, L"Line one\r\nline two. \r\n"}}; }), "",
+         {"WriteConsoleW(output, \"" + notFound + "\\r\\n\")", "FormatMessageW(2, 512) -> \"Line one\\r\\nline two. \\r\\n\"",
+          "WriteConsoleW(output, \"Line one line two.\\r\\n\")"}},
+        {"no description", infMissing, "",
+         {"WriteConsoleW(output, \"" + notFound + "\\r\\n\")", "FormatMessageW(2, 512) -> none"}},
+        {"description too long",
+         with(infMissing, [](KernelScript& s) { s.Descriptions = {{2, std::wstring(513, L'x')}}; }), "",
+         {"WriteConsoleW(output, \"" + notFound + "\\r\\n\")", "FormatMessageW(2, 512) -> too long"}},
+        // No error number, no description.
+        {"module file name not valid", FailingOnConsole(ModuleFileName("C:/PKG/BRIXHOLD.EXE")), "",
+         {"WriteConsoleW(output, \"Brixhold.exe: Module file name not valid\\r\\n\")"}},
+        {"a file or a pipe", with(infMissing, [](KernelScript& s) {
+             s.OutputIsConsole = false;
+             s.Descriptions = {{2, FileNotFound}};
+         }),
+         notFound + "\n", {}},
+        {"1251 to a file", with(cyrillic, [](KernelScript& s) { s.OutputIsConsole = false; }),
+         "Brixhold.exe: Failed to run: SETUP.EXE -i C:\\\xC4\xE8\xF1\xEA 1\\BRIXHOLD.INF -s C:\\\xC4\xE8\xF1\xEA 1, "
+         "Error Code: 5\n", {}},
+        // As on Windows 9x.
+        {"a console that takes no UTF-16", with(western, [](KernelScript& s) { s.ConsoleWriteFails = true; }),
+         "Brixhold.exe: INF C:\\\x8Cuvre \x96 \x8A\\BRIXHOLD.INF not found.\n",
+         {"WriteConsoleW(output, \"Brixhold.exe: INF C:\\Œuvre – Š\\BRIXHOLD.INF not found.\\r\\n\") -> failed",
+          "FormatMessageW(2, 512) -> \"The system cannot find the file specified.\\r\\n\"",
+          "WriteConsoleW(output, \"The system cannot find the file specified.\\r\\n\") -> failed"}},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LauncherRun run = RunAgainst(c.Script);
+        EXPECT_EQ(1, run.Status);
+        EXPECT_EQ(c.ExpectedBytes, run.Output);
+        EXPECT_EQ(c.ExpectedWrites, ConsoleWrites());
     }
 }
 

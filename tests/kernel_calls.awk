@@ -2,16 +2,14 @@
 # KERNEL32, USER32, SHELL32 and COM calls that the program's own code made, one line per
 # call, in order:
 #
-#   FindFirstFileA("Z:\MEDIUM\BRIXHOLD.INF") -> find
+#   GetFileAttributesA("Z:\MEDIUM\BRIXHOLD.INF") -> 0x20
 #
 # Only calls on the program's main thread count, to the functions matching the regular
 # expression `functions`, made from the program's image (return addresses from `low` up
 # to `high`, hexadecimal). Of each call's arguments only those that are not pointers to
 # the program's own buffers are shown: numbers in hexadecimal (0 for zero), strings as
-# they were passed, and handles by what they are: "find" for a result of
-# FindFirstFileA, "process" and "thread" for those of the process the call created,
-# INVALID_HANDLE_VALUE for a search that found nothing, "output" and "input" for
-# standard handles, "window" for the console's, a module by its name ("user32") and
+# they were passed, and handles by what they are: "process" and "thread" for those of
+# the process the call created, "output" and "input" for standard handles, "window" for the console's, a module by its name ("user32") and
 # "station" for the window station. A call that returns nothing is shown without a result.
 # Usage: awk -v thread=TID -v low=HEX -v high=HEX -v functions=REGEX -f kernel_calls.awk TRACE
 
@@ -24,8 +22,7 @@ BEGIN {
     shown["WideCharToMultiByte"] = "1 2 3 4 6 7 8"
     shown["GetShortPathNameW"] = "1 3"
     shown["GetCPInfo"] = "1"
-    shown["FindFirstFileA"] = "1"
-    shown["FindClose"] = "1"
+    shown["GetFileAttributesA"] = "1"
     shown["GetBinaryTypeA"] = "1"
     shown["CreateProcessA"] = "1 2 3 4 5 6 7 8"
     shown["CloseHandle"] = "1"
@@ -44,12 +41,16 @@ BEGIN {
     shown["ShellExecuteExA"] = ""
     shown["CoUninitialize"] = ""
     returnsNothing["CoUninitialize"] = 1
+    returnsNothing["GetStartupInfoA"] = 1
     # The handles some calls give, by what they are.
     named["GetConsoleWindow"] = "window"
     named["GetProcessWindowStation"] = "station"
     # Wine's OLE32 hands COM's calls on to its combase.dll.
     dlls = "^(KERNEL32|user32|shell32|ole32|combase)\\."
     shown["GetConsoleMode"] = "1"
+    shown["GetStartupInfoA"] = ""
+    shown["WriteConsoleW"] = "1 #3"
+    shown["FormatMessageW"] = "#1 #3 #4 #6"
     shown["GetLastError"] = ""
 }
 
@@ -160,13 +161,6 @@ index($0, thread ":Ret  ") == 1 && substr($0, length(thread ":Ret  ") + 1) ~ dll
         sub(/^.*\\/, "", module)
         sub(/\.[A-Za-z]*"\)$/, "", module)
         handle[Wide(result)] = tolower(module)
-    }
-    if (name ~ /^FindFirstFileA\(/) {
-        if (result ~ /^f+$/) {
-            print name " -> INVALID_HANDLE_VALUE"
-            next
-        }
-        handle[Wide(result)] = "find"
     }
     print name " -> " Value(result)
 }

@@ -370,9 +370,9 @@ Case_semicolon_in_directory() {
     ExpectNoDecoyStarted
 }
 
-# A SETUP.EXE that the directory search lists but that cannot be started from there (a
-# FIFO, which Wine reports as no program, 193): started by its path, it fails, and no
-# search goes on to another SETUP.EXE.
+# A SETUP.EXE that the folder lists but whose entry cannot be read, nor the program
+# started (a FIFO, whose attributes Wine does not give: 87, ERROR_INVALID_PARAMETER): the
+# launcher says why, and no search goes on to another SETUP.EXE.
 Case_setup_program_unopenable() {
     workDirectory=$caseDir/downloads
     PlaceDecoys
@@ -380,7 +380,7 @@ Case_setup_program_unopenable() {
     rm "$medium/SETUP.EXE"
     mkfifo "$medium/SETUP.EXE"
     RunWindows "$medium/Brixhold.exe"
-    ExpectRefused "Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 193"
+    ExpectRefused "Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 87"
     ExpectNoDecoyStarted
 }
 
@@ -499,6 +499,18 @@ Case_utf8_code_page() {
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
 }
 
+# Runs the cases that follow in code page 1251, as on a Russian system, whose console's
+# own code page is 866, from a locale built with localedef under the build folder.
+UseCyrillicCodePage() {
+    local locales=$runs/locale
+    if [ ! -d "$locales/ru_RU.UTF-8" ]; then
+        mkdir -p "$locales"
+        localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" || Fail "could not build the locale ru_RU.UTF-8"
+    fi
+    export LOCPATH=$locales LC_ALL=ru_RU.UTF-8
+    recordEncoding=CP1251
+}
+
 # On a Japanese system (code page 932), under a Japanese name in a Japanese directory:
 # the second bytes of ソ (0x83 0x5C), 表 (0x95 0x5C) and 濬 (0xE0 0x5C, of the second
 # range of lead bytes) are a backslash's. Only in the launcher's own name would a
@@ -567,7 +579,7 @@ KernelCallsOfTrace() {
 
 # The launcher's calls into KERNEL32, USER32, SHELL32 and COM, all of them but those that
 # only look up a function.
-TracedFunctions='GetModuleFileName[AW]|MultiByteToWideChar|WideCharToMultiByte|GetShortPathNameW|GetCPInfo|FindFirstFileA|FindClose|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle|GetStdHandle|GetConsoleMode|GetConsoleWindow|GetConsoleProcessList|GetSystemDirectoryW|LoadLibraryW|GetProcessWindowStation|GetUserObjectInformationW|FreeLibrary|SetConsoleCtrlHandler|FlushConsoleInputBuffer|ReadConsoleA|CoInitializeEx|ShellExecuteExA|CoUninitialize'
+TracedFunctions='GetModuleFileName[AW]|MultiByteToWideChar|WideCharToMultiByte|GetShortPathNameW|GetCPInfo|GetFileAttributesA|GetBinaryTypeA|CreateProcessA|GetLastError|CloseHandle|GetStdHandle|GetConsoleMode|WriteConsoleW|FormatMessageW|GetConsoleWindow|GetStartupInfoA|GetConsoleProcessList|GetSystemDirectoryW|LoadLibraryW|GetProcessWindowStation|GetUserObjectInformationW|FreeLibrary|SetConsoleCtrlHandler|FlushConsoleInputBuffer|ReadConsoleA|CoInitializeEx|ShellExecuteExA|CoUninitialize'
 
 # The DLLs the launcher's main thread loaded, in lower case, one a line, from the trace
 # $caseDir/trace; KernelCallsOfTrace sets thread.
@@ -579,9 +591,10 @@ LoadedDlls() {
 # What reaches KERNEL32 from the launcher's platform layer, which the unit tests replace
 # with a double: each call with its arguments, in order, as Wine's relay trace shows
 # them. A start, by the setup program's full path, with no short-name call; no
-# SETUP.EXE, or a directory of that name, neither of which may be started; a start that
-# fails (SETUP.EXE is no program), whose error number is read at once; after each
-# failure, the look at standard output, a file, which ends it; a DOS program, which
+# SETUP.EXE, whose error number is read at once, or a directory of that name, neither of
+# which may be started; a start that fails (SETUP.EXE is no program), whose error number
+# is read at once; after each failure, the look at standard output, a file, which gets
+# the message's bytes and nothing more; a DOS program, which
 # Windows starts only by name (a bare MZ header is one to GetBinaryTypeA); and a start
 # through a short form.
 Case_kernel_calls() {
@@ -595,13 +608,12 @@ Case_kernel_calls() {
         "GetModuleFileNameW(0, 0x104) -> $length" \
         "MultiByteToWideChar(0, 0, \"$modulePath\", $length, 0x104) -> $length" \
         "GetCPInfo(0) -> 0x1" \
-        "FindFirstFileA(\"$windowsMedium\\BRIXHOLD.INF\") -> find" \
-        "FindClose(find) -> 0x1")
+        "GetFileAttributesA(\"$windowsMedium\\BRIXHOLD.INF\") -> 0x20")
     local setupPath="$windowsMedium\\SETUP.EXE"
-    local setupSearch="FindFirstFileA(\"$setupPath\")"
+    local setupSearch="GetFileAttributesA(\"$setupPath\")"
     local refusal="Brixhold.exe: Failed to run: $commandLine, Error Code:"
-    local setupFound
-    setupFound=$(printf '%s\n' "$setupSearch -> find" "FindClose(find) -> 0x1")
+    # A file is FILE_ATTRIBUTE_ARCHIVE to Wine, a directory FILE_ATTRIBUTE_DIRECTORY.
+    local setupFound="$setupSearch -> 0x20"
     local startArguments="\"$commandLine\", 0, 0, 0, 0x8, 0, \"$windowsMedium\")"
     local byPath="CreateProcessA(\"$setupPath\", $startArguments"
     local byName="CreateProcessA(0, $startArguments"
@@ -609,8 +621,7 @@ Case_kernel_calls() {
     letGo=$(printf '%s\n' "CloseHandle(thread) -> 0x1" "CloseHandle(process) -> 0x1")
     # After a failure's message, written to a file: no console, so no wait.
     local noConsole
-    noConsole=$(printf '%s\n' "GetStdHandle(0xfffffff5) -> output" "GetStdHandle(0xfffffff6) -> input" \
-        "GetConsoleMode(output) -> 0")
+    noConsole=$(printf '%s\n' "GetStdHandle(0xfffffff5) -> output" "GetConsoleMode(output) -> 0")
 
     RunTracingKernelCalls
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
@@ -628,13 +639,13 @@ Case_kernel_calls() {
     RunTracingKernelCalls
     ExpectRefused "$refusal 2"
     ExpectSameLines "kernel calls without SETUP.EXE" "$(printf '%s\n' "$upToStart" \
-        "$setupSearch -> INVALID_HANDLE_VALUE" "$noConsole")" "$calls"
+        "$setupSearch -> 0xffffffff" "GetLastError() -> 0x2" "$noConsole")" "$calls"
 
     mkdir "$medium/SETUP.EXE"
     RunTracingKernelCalls
     ExpectRefused "$refusal 2"
     ExpectSameLines "kernel calls with a directory SETUP.EXE" "$(printf '%s\n' "$upToStart" \
-        "$setupFound" "$noConsole")" "$calls"
+        "$setupSearch -> 0x10" "$noConsole")" "$calls"
 
     rmdir "$medium/SETUP.EXE"
     echo "not a program" >"$medium/SETUP.EXE"
@@ -686,8 +697,8 @@ ExpectKernelCallsThroughShortForm() {
         "WideCharToMultiByte(0, 0x400, \"$shortMedium\\$name\", $shortDirectoryLength, 0x30b, 0, 0) -> $shortDirectoryLength" \
         "MultiByteToWideChar(0, 0, \"$shortMedium\", $shortDirectoryLength, 0x104) -> $shortDirectoryLength" \
         "$nameConverted" \
-        "FindFirstFileA(\"$shortMedium\\BRIXHOLD.INF\") -> find" "FindClose(find) -> 0x1" \
-        "FindFirstFileA(\"$shortMedium\\SETUP.EXE\") -> find" "FindClose(find) -> 0x1" \
+        "GetFileAttributesA(\"$shortMedium\\BRIXHOLD.INF\") -> 0x20" \
+        "GetFileAttributesA(\"$shortMedium\\SETUP.EXE\") -> 0x20" \
         "GetBinaryTypeA(\"$shortMedium\\SETUP.EXE\") -> 0x1" \
         "CreateProcessA(\"$shortMedium\\SETUP.EXE\", \"$commandLine\", 0, 0, 0, 0x8, 0, \"$shortMedium\") -> 0x1" \
         "CloseHandle(thread) -> 0x1" "CloseHandle(process) -> 0x1")" "$calls"
@@ -831,10 +842,29 @@ AwaitQuestion() {
     done
 }
 
+# Sets description to Windows' description of error number $1, as ErrorDescription.exe
+# gets it from FormatMessageW, with blanks and line ends left out, as TerminalText leaves
+# them out, and descriptionLength to the characters of its line on a console: without
+# the blanks and line ends at its end.
+Describe() {
+    RunWindows "$build/ErrorDescription.exe" "$1"
+    [ "$status" -eq 0 ] || Fail "Windows has no description of error $1"
+    description=$(tr -d ' \r\n' <"$caseDir/stdout")
+    local line
+    line=$(tr '\r\n' '  ' <"$caseDir/stdout" | sed 's/ *$//')
+    descriptionLength=${#line}
+}
+
+# The calls on standard input, with the length FormatMessageW gives as LENGTH: it may
+# count the blanks at the description's end, which are not written.
+FormatMessageLength() {
+    sed 's/^\(FormatMessageW(.*) -> \)0x[0-9a-f]*$/\1LENGTH/'
+}
+
 # Runs COMMAND on a terminal of its own, and once the question is shown, types nothing for
 # a few seconds, checks that it is still running, then types KEY (Enter unless given): a
-# failure alone on its console must end then, with status 1, its message shown first
-# and then the question.
+# failure alone on its console must end then, with status 1, its message and the
+# description of its error ($shown, blanks left out) shown first and then the question.
 ExpectWaitForEnter() { # WHAT COMMAND [KEY]
     StartOnTerminal "$2"
     AwaitQuestion 60 || Fail "$1: no question within a minute"
@@ -844,25 +874,31 @@ ExpectWaitForEnter() { # WHAT COMMAND [KEY]
     EndOnTerminal 30
     ExpectEqual "$1: exit status after the key" 1 "$status"
     # Then the console echoes the key typed.
-    local shown expected="${message// /}PressEntertoclosethiswindow."
-    shown=$(TerminalText)
-    [[ $shown == "$expected"* ]] ||
-        Fail "$1: the terminal showed [$shown], not [$expected] first (blanks left out)"
+    local terminal expected="${shown}PressEntertoclosethiswindow."
+    terminal=$(TerminalText)
+    [[ $terminal == "$expected"* ]] ||
+        Fail "$1: the terminal showed [$terminal], not [$expected] first (blanks left out)"
 }
 
 # Started by a double-click, Windows gives the launcher a console window that closes
-# with it: alone on its console, a failure asks for Enter and waits for it, though Enter
-# was typed before the question (ConsoleHost.exe types it while the launcher starts, then
+# with it: alone on its console, a failure shows its message and Windows' description of
+# the error met (ERROR_FILE_NOT_FOUND), asks for Enter and waits for it, though Enter was
+# typed before the question (ConsoleHost.exe types it while the launcher starts, then
 # leaves the console to it); Ctrl+C ends the wait with the same status. A start does not
-# wait; nor does a launcher that shares its console (cmd /c), whose output goes to a
-# file, which then holds the message's bytes, or whose console has no window
-# (CREATE_NO_WINDOW), where no one could press a key. Every wait is bounded. Traced, the
-# wait shows the calls behind it: USER32 loaded from the system directory and let go of.
+# wait; nor does a launcher that shares its console (cmd /c), which shows message 3 or 4
+# and the description all the same; one whose output goes to a file, which then holds
+# the message's bytes and nothing more; one whose console has no window
+# (CREATE_NO_WINDOW) or was started hidden, where no one could press a key. Every wait
+# is bounded. Traced, the calls behind what is shown and the wait: UTF-16 written to the
+# console, USER32 loaded from the system directory and let go of.
 Case_console_window() {
     trap '' PIPE
     NewMedium "$caseDir/medium"
     rm "$medium/BRIXHOLD.INF"
     local message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
+    local description descriptionLength shown
+    Describe 2
+    shown=${message// /}$description
     workDirectory=$medium
 
     ExpectWaitForEnter "alone on its console" "$(WindowsCommand "$medium/Brixhold.exe")"
@@ -873,7 +909,7 @@ Case_console_window() {
     StartOnTerminal "$(WindowsCommand cmd /c Brixhold.exe)"
     EndOnTerminal 30
     ExpectEqual "exit status under cmd /c, without a key" 1 "$status"
-    ExpectEqual "terminal of a failure under cmd /c, blanks left out" "${message// /}" "$(TerminalText)"
+    ExpectEqual "terminal of a failure under cmd /c, blanks left out" "$shown" "$(TerminalText)"
 
     StartOnTerminal "$(WindowsCommand "$medium/Brixhold.exe") >$(printf '%q' "$caseDir/stdout")"
     EndOnTerminal 30
@@ -885,27 +921,132 @@ Case_console_window() {
     EndOnTerminal 30
     ExpectEqual "exit status on a console without a window, without a key" 1 "$status"
 
+    StartOnTerminal "$(WindowsCommand "$build/ConsoleHost.exe" hidden "$windowsMedium\\Brixhold.exe")"
+    EndOnTerminal 30
+    ExpectEqual "exit status when started hidden, without a key" 1 "$status"
+
     StartOnTerminal "env WINEDEBUG=+relay,+process,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
     AwaitQuestion 60 || Fail "traced: no question within a minute"
     TypeOnTerminal $'\r'
     EndOnTerminal 30
     KernelCallsOfTrace
-    ExpectSameLines "kernel calls of a wait, after the message" "$(printf '%s\n' \
-        "GetStdHandle(0xfffffff5) -> output" "GetStdHandle(0xfffffff6) -> input" \
-        "GetConsoleMode(output) -> 0x1" "GetConsoleMode(input) -> 0x1" \
-        "GetConsoleWindow() -> window" "GetConsoleProcessList(0x1) -> 0x1" \
+    local prompt="Press Enter to close this window."
+    ExpectSameLines "kernel calls of what is shown and the wait, after the message" "$(printf '%s\n' \
+        "GetStdHandle(0xfffffff5) -> output" "GetConsoleMode(output) -> 0x1" \
+        "MultiByteToWideChar(0, 0, \"$message\\n\", $(printf '0x%x' ${#message}), 0x200) -> $(printf '0x%x' ${#message})" \
+        "WriteConsoleW(output, $(printf '0x%x' $((${#message} + 2)))) -> 0x1" \
+        "FormatMessageW(0x12ff, 0x2, 0, 0x200) -> LENGTH" \
+        "WriteConsoleW(output, $(printf '0x%x' $((descriptionLength + 2)))) -> 0x1" \
+        "GetStdHandle(0xfffffff6) -> input" "GetConsoleMode(input) -> 0x1" \
+        "GetConsoleWindow() -> window" "GetStartupInfoA()" "GetConsoleProcessList(0x1) -> 0x1" \
         "GetSystemDirectoryW(0x104) -> 0x13" \
         "LoadLibraryW(\"C:\\windows\\system32\\USER32.DLL\") -> user32" \
         "GetProcessWindowStation() -> station" "GetUserObjectInformationW(station, 0x1, 0xc) -> 0x1" \
         "FreeLibrary(user32) -> 0x1" "SetConsoleCtrlHandler(0x1) -> 0x1" \
+        "MultiByteToWideChar(0, 0, \"$prompt\\n\", $(printf '0x%x' ${#prompt}), 0x200) -> $(printf '0x%x' ${#prompt})" \
+        "WriteConsoleW(output, $(printf '0x%x' $((${#prompt} + 2)))) -> 0x1" \
         "FlushConsoleInputBuffer(input) -> 0x1" "ReadConsoleA(input, 0x10) -> 0x1")" \
-        "$(sed -n '/^GetStdHandle/,$p' <<<"$calls")"
+        "$(sed -n '/^GetStdHandle/,$p' <<<"$calls" | FormatMessageLength)"
 
+    # Message 4, shared with cmd: its description follows.
     : >"$medium/BRIXHOLD.INF"
+    rm "$medium/SETUP.EXE"
+    StartOnTerminal "$(WindowsCommand cmd /c Brixhold.exe)"
+    EndOnTerminal 30
+    message="Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 2"
+    ExpectEqual "terminal of a failed start under cmd /c, blanks left out" \
+        "${message// /}$description" "$(TerminalText)"
+
+    cp "$build/SetupProbe.exe" "$medium/SETUP.EXE"
     StartOnTerminal "$(WindowsCommand "$medium/Brixhold.exe")"
     EndOnTerminal 30
     ExpectEqual "exit status of a start, without a key" 0 "$status"
     [ -f "$medium/probe.txt" ] || Fail "the setup program did not run"
+}
+
+# A failure's message in a medium of the given name ($1), with its description, shows
+# on a console of the launcher's own, and on one it shares with cmd, as named; written to
+# a file, it is the message's bytes in the ANSI code page ($recordEncoding).
+ExpectShownAsNamed() {
+    NewMedium "$caseDir/$1"
+    rm "$medium/BRIXHOLD.INF"
+    workDirectory=$medium
+    local message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
+    local description descriptionLength shown
+    Describe 2
+    shown=${message// /}$description
+    ExpectWaitForEnter "$1, alone on its console" "$(WindowsCommand "$medium/Brixhold.exe")"
+    StartOnTerminal "$(WindowsCommand cmd /c Brixhold.exe)"
+    EndOnTerminal 30
+    ExpectEqual "$1, terminal under cmd /c, blanks left out" "$shown" "$(TerminalText)"
+    RunWindows "$medium/Brixhold.exe"
+    WaitForWine
+    ExpectEqual "$1, bytes in a file" "$(printf '%s\r\n' "$message" | iconv -f UTF-8 -t "$recordEncoding" | od -An -tx1)" \
+        "$(od -An -tx1 "$caseDir/stdout")"
+}
+
+# On a console the launcher writes UTF-16, which the console shows in its own
+# characters whatever the ANSI code page: a folder named with code page 1252's OE, en dash
+# and S with caron, which Wine's msvcrt, writing bytes to a console, would show as other
+# characters; and, in code page 1251, whose console's own code page is 866, a folder
+# "Диск 1". Windows' description of the error follows, in the locale's language where
+# Wine has one.
+Case_console_characters() {
+    trap '' PIPE
+    ExpectShownAsNamed "Œuvre – Š"
+    UseCyrillicCodePage
+    ExpectShownAsNamed "Диск 1"
+}
+
+# Runs COMMAND... as the user $otherUser, with no more of the environment than Wine
+# needs and a Wine prefix of that user's own below $otherHome.
+RunAsOtherUser() {
+    runuser -u "$otherUser" -- env -i PATH="$PATH" HOME="$otherHome" LC_ALL=C.UTF-8 \
+        WINEPREFIX="$otherHome/prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "$@"
+}
+
+# Some folders let a user pass through them and read their files but not list them, as
+# a company share may. Here a folder of mode 311, run as another user than root, which
+# passes every check of rights: the INF file and SETUP.EXE are found there all the same,
+# and the setup program starts. (Wine, unlike Windows, cannot make such a folder the
+# current directory, nor make a file there whose name it has to look for in a listing:
+# the probe's record files are there before it runs, and it runs in C:\windows.)
+Case_unlisted_folder() {
+    otherUser=nobody
+    if [ "$(id -u)" -ne 0 ] || ! id "$otherUser" >/dev/null 2>&1; then
+        echo "SKIPPED: runs as another user, which needs root and the user $otherUser"
+        exit 77
+    fi
+    # Below /tmp, not the build folder, which the other user may not be able to reach.
+    otherHome=$(mktemp -d /tmp/brixhold-unlisted.XXXXXX)
+    trap 'RunAsOtherUser "$WineServer" -k 2>/dev/null; rm -rf "$otherHome"' EXIT
+    chown "$otherUser" "$otherHome"
+    RunAsOtherUser "$loader" wineboot.exe --init >/dev/null 2>&1
+    RunAsOtherUser "$WineServer" -w
+
+    local unlisted=$otherHome/unlisted
+    mkdir "$unlisted"
+    LayOutMedium "$build" "$unlisted"
+    chmod 0644 "$unlisted/BRIXHOLD.INF"
+    chmod 0755 "$unlisted/Brixhold.exe" "$unlisted/SETUP.EXE"
+    : >"$unlisted/probe.tmp"
+    : >"$unlisted/probe.txt"
+    chown "$otherUser" "$unlisted" "$unlisted/probe.tmp" "$unlisted/probe.txt"
+    chmod 0311 "$unlisted"
+    if RunAsOtherUser ls "$unlisted" >/dev/null 2>&1; then
+        Fail "$otherUser may list $unlisted"
+    fi
+    local windowsUnlisted
+    windowsUnlisted=$(WindowsPath "$unlisted")
+    status=0
+    RunAsOtherUser timeout 60 "$loader" "$windowsUnlisted\\Brixhold.exe" \
+        >"$caseDir/stdout" 2>"$caseDir/stderr" || status=$?
+    RunAsOtherUser timeout 120 "$WineServer" -w
+    ExpectEqual "exit status" 0 "$status"
+    ExpectEqual "standard output" "" "$(cat "$caseDir/stdout")"
+    medium=$unlisted
+    ExpectEqual "command line" "SETUP.EXE -i $windowsUnlisted\\BRIXHOLD.INF -s $windowsUnlisted" \
+        "$(RecordValue command-line)"
 }
 
 # The launcher as released signed, by the release tests (tests/check_release.sh), starts

@@ -6,7 +6,10 @@
 //               command goes on.
 //   no-window   On a console of its own that has no window (CREATE_NO_WINDOW), as some
 //               programs start others.
-// Usage: ConsoleHost.exe type-ahead|no-window COMMAND LINE...
+//   hidden      Alone on the console, started with its window hidden (STARTF_USESHOWWINDOW,
+//               SW_HIDE), as a script starts a program unseen: as with type-ahead, but
+//               with no key typed.
+// Usage: ConsoleHost.exe type-ahead|no-window|hidden COMMAND LINE...
 
 #include <windows.h>
 
@@ -39,19 +42,26 @@ int main()
     char* const mode = CommandAfterProgramName();
     char* const command = AfterFirstWord(mode);
     const bool typeAhead = strncmp(mode, "type-ahead ", 11) == 0;
-    if (!typeAhead && strncmp(mode, "no-window ", 10) != 0) {
+    const bool hidden = strncmp(mode, "hidden ", 7) == 0;
+    if (!typeAhead && !hidden && strncmp(mode, "no-window ", 10) != 0) {
         return 101;
     }
     STARTUPINFOA startupInfo = {};
     startupInfo.cb = sizeof startupInfo;
+    if (hidden) {
+        startupInfo.dwFlags = STARTF_USESHOWWINDOW;
+        startupInfo.wShowWindow = SW_HIDE;
+    }
     PROCESS_INFORMATION process = {};
-    const DWORD flags = typeAhead ? CREATE_SUSPENDED : CREATE_NO_WINDOW;
+    // Started suspended, the command cannot run before the host has left the console.
+    const bool leaves = typeAhead || hidden;
+    const DWORD flags = leaves ? CREATE_SUSPENDED : CREATE_NO_WINDOW;
     if (CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                        &startupInfo, &process) == FALSE) {
         return 102;
     }
-    if (typeAhead && (!TypeEnter() || FreeConsole() == FALSE ||
-                      ResumeThread(process.hThread) == static_cast<DWORD>(-1))) {
+    if (leaves && ((typeAhead && !TypeEnter()) || FreeConsole() == FALSE ||
+                   ResumeThread(process.hThread) == static_cast<DWORD>(-1))) {
         TerminateProcess(process.hProcess, 104);
     }
     return ExitStatusOf(process);

@@ -1,0 +1,151 @@
+#include "launcher/Console.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "launcher/Platform.h"
+
+namespace {
+
+const char PromptForEnter[] = "Press Enter to close this window.\n";
+
+// The longest line written, in UTF-16 characters: a message, whose command line has at
+// most 259 characters, or a description, cut short beyond this.
+const size_t MaxLineLength = 512;
+
+bool IsConsole(Kernel::Handle handle)
+{
+    unsigned long mode = 0;
+    return Kernel::GetConsoleMode(handle, &mode);
+}
+
+// The bytes of text as they are, in the ANSI code page: the C runtime's text mode ends
+// its line in CR LF. Written out at once, however the process ends after.
+void WriteBytes(const char* text)
+{
+    static_cast<void>(fputs(text, stdout));
+    static_cast<void>(fflush(stdout));
+}
+
+// A line of UTF-16, ended in CR LF, on the console. False when the console took it not
+// whole, as Windows 9x does.
+bool WriteConsoleLine(Kernel::Handle console, wchar_t (&line)[MaxLineLength + 2], size_t length)
+{
+    line[length] = L'\r';
+    line[length + 1] = L'\n';
+    return Kernel::WriteConsoleW(console, line, static_cast<unsigned long>(length + 2));
+}
+
+// text, one line in the ANSI code page ending in a line feed, on the console in UTF-16,
+// in which it shows in the console's own characters whatever its code page; where that
+// fails, as its bytes.
+void WriteLine(Kernel::Handle console, const char* text)
+{
+    wchar_t line[MaxLineLength + 2];
+    size_t bytes = strlen(text);
+    if (bytes > 0 && text[bytes - 1] == '\n') {
+        --bytes;
+    }
+    const int length = Kernel::MultiByteToWideChar(Kernel::AnsiCodePage, text,
+                                                   static_cast<int>(bytes), line, MaxLineLength);
+    if (length <= 0 || !WriteConsoleLine(console, line, static_cast<size_t>(length))) {
+        WriteBytes(text);
+    }
+}
+
+// Windows' own description of error on the console, on one line: a line break inside it
+// becomes a blank, and blanks and line breaks at its end go. Nothing when Windows has
+// none.
+void WriteDescription(Kernel::Handle console, unsigned long error)
+{
+    wchar_t line[MaxLineLength + 2];
+    const size_t described = error == NoErrorNumber ? 0 : Kernel::FormatMessageW(error, line, MaxLineLength);
+    size_t length = 0;
+    for (size_t i = 0; i < described; ++i) {
+        if (line[i] != L'\r') {
+            line[length++] = line[i] == L'\n' ? L' ' : line[i];
+        }
+    }
+    while (length > 0 && line[length - 1] == L' ') {
+        --length;
+    }
+    if (length > 0) {
+        static_cast<void>(WriteConsoleLine(console, line, length));
+    }
+}
+
+// Whether the start-up record asks for the launcher's window to be hidden, as a script
+// does that starts it unseen: WshShell.Run with 0, Start-Process -WindowStyle Hidden.
+bool StartedHidden()
+{
+    unsigned long flags = 0;
+    unsigned short showWindow = 0;
+    Kernel::GetStartupInfoA(&flags, &showWindow);
+    return (flags & Kernel::StartupUsesShowWindow) != 0 && showWindow == Kernel::ShowHide;
+}
+
+// Started from Explorer (a double-click, AutoPlay, the Run dialog), the launcher gets a
+// console window of its own, which closes when it ends. Started from a command prompt, a
+// batch file or a script, it shares theirs, and they hold its output. So a user can be
+// reading the failure in a window that closes with the launcher only when standard
+// input is that console too, the console has a window that was not asked to be hidden
+// (a program started with CREATE_NO_WINDOW is alone on a console without one, one
+// started hidden on a window no one sees: no one could press a key), the launcher is the
+// only process attached to it, and its window station is the visible one, not a
+// service's. A call this Windows lacks means no wait.
+bool IsAloneOnConsoleWindow(Kernel::Handle input)
+{
+    if (!IsConsole(input) || Kernel::GetConsoleWindow() == nullptr || StartedHidden()) {
+        return false;
+    }
+    unsigned long processes = 0;
+    if (Kernel::GetConsoleProcessList(&processes) != Kernel::OptionalResult::Succeeded ||
+        processes != 1) {
+        return false;
+    }
+    unsigned long flags = 0;
+    return Kernel::GetProcessWindowStationFlags(&flags) == Kernel::OptionalResult::Succeeded &&
+           (flags & Kernel::WindowStationVisible) != 0;
+}
+
+// Reads what is typed until a line ends, or until the console is closed and reading fails.
+void WaitForEnter(Kernel::Handle input)
+{
+    char typed[16];
+    unsigned long read = 0;
+    while (Kernel::ReadConsoleA(input, typed, sizeof typed, &read) && read > 0) {
+        if (memchr(typed, '\r', read) != nullptr || memchr(typed, '\n', read) != nullptr) {
+            return;
+        }
+    }
+}
+
+// Asks for Enter on the console and waits for it, where someone can be reading the
+// failure in a window that closes with the launcher.
+void KeepOnScreen(Kernel::Handle console, int exitStatus)
+{
+    const Kernel::Handle input = Kernel::GetStdHandle(Kernel::StdInputHandle);
+    if (!IsAloneOnConsoleWindow(input)) {
+        return;
+    }
+    // Closing the window or pressing Ctrl+C ends the wait too, with the failure's status.
+    Kernel::SetConsoleCtrlHandler(static_cast<unsigned int>(exitStatus));
+    WriteLine(console, PromptForEnter);
+    // Keys pressed before the prompt was shown do not answer it.
+    Kernel::FlushConsoleInputBuffer(input);
+    WaitForEnter(input);
+}
+
+} // namespace
+
+void ShowFailure(const char* message, unsigned long error, int exitStatus)
+{
+    const Kernel::Handle output = Kernel::GetStdHandle(Kernel::StdOutputHandle);
+    if (!IsConsole(output)) {
+        WriteBytes(message);
+        return;
+    }
+    WriteLine(output, message);
+    WriteDescription(output, error);
+    KeepOnScreen(output, exitStatus);
+}

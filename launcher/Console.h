@@ -1,0 +1,19 @@
+#ifndef BRIXHOLD_LAUNCHER_CONSOLE_H
+#define BRIXHOLD_LAUNCHER_CONSOLE_H
+
+// What a person reads of a failure, and what a file or a pipe gets.
+
+// A failure that met no error number of Windows' own.
+const unsigned long NoErrorNumber = 0;
+
+// Shows a failure's message, text in the ANSI code page ending in a line feed, on
+// standard output. Written to a file, a pipe or anywhere else but a console, it is the
+// message's bytes, in text mode, so that the line ends in CR LF, and nothing more. On a
+// console it is written in UTF-16, which the console shows in its own characters, and
+// followed by Windows' description of error, when it is one and Windows has a
+// description; and where the launcher is alone on a console window of its own that a
+// person can see, it asks for Enter and waits for it before the window closes with the
+// launcher. Closing the window or Ctrl+C ends the process then, with exitStatus.
+void ShowFailure(const char* message, unsigned long error, int exitStatus);
+
+#endif
