@@ -96,7 +96,8 @@ CheckIcon() {
     local file=$1 path size reserved type count bytes offset
     path=$(FromCaller "$file")
     [ -e "$path" ] || Fail "no icon file $file"
-    [ -f "$path" ] && [ -r "$path" ] || Fail "cannot read the icon file $file"
+    [ -f "$path" ] || Fail "$file is not an icon file (.ico): it is no file"
+    [ -r "$path" ] || Fail "cannot read the icon file $file"
     size=$(stat -c %s -- "$path")
     [ "$size" -ge 6 ] || Fail "$file is not an icon file (.ico): it is shorter than an icon's header"
     read -r reserved type count < <(od -An -tu2 -N6 --endian=little -- "$path")
