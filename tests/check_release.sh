@@ -496,7 +496,7 @@ Case_timestamp() {
 }
 
 Case_branded_reproducible() {
-    local first=$work/branded-first second="$work/branded-second/a longer name, Müller" brand=$work/brand
+    local first=$work/branded-first second="$work/branded-second/a longer name für Müller" brand=$work/brand
     NewIcons "$brand"
     local options=(--execution-level highestAvailable --product-name 'Müller Büro 7'
                    --company "$tricky" --copyright '© 2026 Müller Büro 7')
