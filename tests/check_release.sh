@@ -363,6 +363,11 @@ Case_options() {
         rm -rf "$tree/dist"
         Release "$tree" "${options[@]}"
         [ "$status" -eq 0 ] || { Fail "$what: release.sh failed: $(cat "$tree.out")"; continue; }
+        # The text reaches the resource script escaped: nothing in it is left for the
+        # preprocessor or the resource compiler to warn about, let alone change.
+        if grep -i 'warning' "$tree/build/release/release.log"; then
+            Fail "$what: the build warned"
+        fi
         local archive=$name$suffix unpacked=$work/options-unpacked
         CheckArchive "$tree" "$archive" "$unpacked" || { Fail "$what: no archive $archive.zip"; continue; }
         local exe=$unpacked/$archive/Brixhold.exe
