@@ -455,7 +455,8 @@ Case_timestamp() {
         tries=$((tries + 1))
     done
     [ -s "$tsa/port" ] || { Fail "the time-stamping server did not start: $(cat "$tsa/server.log")"; return; }
-    local url="http://127.0.0.1:$(cat "$tsa/port")/"
+    local url
+    url="http://127.0.0.1:$(cat "$tsa/port")/"
 
     Release "$tree" --execution-level requireAdministrator --sign "$signer/signer.pfx" \
         --password-file "$signer/password" --timestamp "$url"
