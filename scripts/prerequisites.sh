@@ -44,8 +44,9 @@ BuildPackages=(cmake make g++ libgtest-dev
 # Japanese code page.
 WinePackages=(wine64 locales)
 
-# What packing, signing and checking a release needs.
-ReleasePackages=(git zip unzip openssl osslsigncode)
+# What packing, signing and checking a release needs; python3 reads the built resources
+# back and serves time stamps in the tests.
+ReleasePackages=(git zip unzip openssl osslsigncode python3)
 
 # Where apt reads its sources and where binfmt_misc is mounted; the tests point them at
 # sample trees, so that they never touch the machine's own.

@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Builds the shipped 32-bit launcher in a fresh build folder, build/release, and packs it
-# with the README, the licence and the executable's SHA-256 sum into
-# dist/Brixhold-VERSION-win32.zip, VERSION being the project version in CMakeLists.txt;
-# prints the archive's path and SHA-256. With --sign, Brixhold.exe is signed with
+# with the guide for medium authors, the README, the licence and the executable's SHA-256
+# sum into dist/NAME.zip; writes the archive's SHA-256 into dist/NAME.zip.sha256, in the
+# form sha256sum -c reads, and prints the archive's path and SHA-256. NAME is
+# Brixhold-VERSION-win32, VERSION being the project version in CMakeLists.txt, followed
+# by what sets the release apart from the default one: -LEVEL for an execution level
+# other than asInvoker, -branded for a product name other than Brixhold, a company, a
+# copyright or an icon, and -signed. With --sign, Brixhold.exe is signed with
 # Authenticode (SHA-256) before it is packed.
 #
-# Usage: release.sh [--allow-dirty] [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]
-# The PFX password is the content of --password-file FILE (one line, a CR before its end
-# dropped), else of the environment variable BRIXHOLD_SIGN_PASSWORD, which is taken out
-# of the environment at once; never an argument, which any user of the machine can read
-# in the process list. --timestamp adds an RFC 3161 time stamp from the server at URL.
+# Usage: release.sh [--allow-dirty] [--execution-level LEVEL] [--product-name TEXT]
+#                   [--company TEXT] [--copyright TEXT] [--icon FILE.ico]
+#                   [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]
+# LEVEL is asInvoker (the default), highestAvailable or requireAdministrator. The product
+# name (Brixhold when not given; never empty), company and copyright go into the version
+# information that Explorer shows in the file's Properties, each one line of UTF-8 text;
+# the file description is "PRODUCT setup launcher". An empty company or copyright is
+# none. The icon is the first icon group in the file. The PFX password is the content of
+# --password-file FILE (one line, a CR before its end dropped), else of the environment
+# variable BRIXHOLD_SIGN_PASSWORD, which is taken out of the environment at once; never
+# an argument, which any user of the machine can read in the process list. --timestamp
+# adds an RFC 3161 time stamp from the server at URL. Files are found from the folder
+# release.sh is started in.
 #
 # The same commit gives the same archive wherever it is checked out: every entry has the
 # time SOURCE_DATE_EPOCH, or else that of the HEAD commit, fixed permissions and no
@@ -23,10 +35,11 @@ set -euo pipefail
 environmentPassword=${BRIXHOLD_SIGN_PASSWORD-} passwordInEnvironment=${BRIXHOLD_SIGN_PASSWORD+set}
 unset BRIXHOLD_SIGN_PASSWORD
 
+callerDir=$PWD
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 
-Usage="usage: release.sh [--allow-dirty] [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]"
+Usage="usage: release.sh [--allow-dirty] [--execution-level LEVEL] [--product-name TEXT] [--company TEXT] [--copyright TEXT] [--icon FILE.ico] [--sign FILE.pfx [--password-file FILE] [--timestamp URL]]"
 build=build/release
 log=$build/release.log
 
@@ -56,25 +69,115 @@ PrintPassword() {
     printf '%s\n' "$password"
 }
 
+# PATH as given, found from the folder release.sh was started in.
+# Usage: FromCaller PATH
+FromCaller() {
+    case $1 in
+        /*) printf '%s' "$1" ;;
+        *) printf '%s/%s' "$callerDir" "$1" ;;
+    esac
+}
+
+# Refuses TEXT, given with OPTION, unless it is one line of UTF-8 text.
+# Usage: CheckText OPTION TEXT
+CheckText() {
+    local option=$1 text=$2
+    printf '%s' "$text" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 || Fail "$option is not UTF-8 text"
+    # The comparison also sees a line break at the end, which $(...) drops.
+    [ "$(printf '%s' "$text" | LC_ALL=C tr -d '\001-\037\177')" = "$text" ] ||
+        Fail "$option holds a control character (a line break, a tab): the file's Properties show one line"
+}
+
+# Refuses FILE unless it is an icon file (.ico): a header with 0, 1 (an icon, not a
+# cursor) and the number of images, at least one, then an entry for each image, whose
+# bytes must lie in the file after the entries.
+# Usage: CheckIcon FILE
+CheckIcon() {
+    local file=$1 path size reserved type count bytes offset
+    path=$(FromCaller "$file")
+    [ -e "$path" ] || Fail "no icon file $file"
+    [ -f "$path" ] || Fail "$file is not an icon file (.ico): it is no file"
+    [ -r "$path" ] || Fail "cannot read the icon file $file"
+    size=$(stat -c %s -- "$path")
+    [ "$size" -ge 6 ] || Fail "$file is not an icon file (.ico): it is shorter than an icon's header"
+    read -r reserved type count < <(od -An -tu2 -N6 --endian=little -- "$path")
+    [ "$reserved" -eq 0 ] && [ "$type" -eq 1 ] || Fail "$file is not an icon file (.ico)"
+    [ "$count" -ge 1 ] || Fail "$file is not an icon file (.ico): it holds no image"
+    [ $((6 + 16 * count)) -le "$size" ] ||
+        Fail "$file is not an icon file (.ico): it ends inside its list of images"
+    # An entry: width, height, colours and a reserved byte, planes and bits per pixel,
+    # then the image's length and offset, read here as four 32-bit words.
+    while read -r bytes offset; do
+        [ "$bytes" -gt 0 ] && [ "$offset" -ge $((6 + 16 * count)) ] &&
+            [ $((offset + bytes)) -le "$size" ] ||
+            Fail "$file is not an icon file (.ico): an image lies outside it"
+    done < <(od -An -v -tu4 -w16 -j6 -N$((16 * count)) --endian=little -- "$path" | awk '{ print $3, $4 }')
+}
+
 pfx='' passwordFile='' timestampUrl='' allowDirty=''
+level=asInvoker productName=Brixhold company='' copyright='' icon=''
 while [ $# -gt 0 ]; do
     case $1 in
         --allow-dirty) allowDirty=yes; shift; continue ;;
         --sign) what='a PFX file' ;;
         --password-file) what='a file' ;;
         --timestamp) what='a URL' ;;
+        --execution-level) what='a level' ;;
+        --icon) what='an .ico file' ;;
+        --product-name | --company | --copyright) what='a text' ;;
         *) UsageError "unknown option: $1" ;;
     esac
-    [ $# -ge 2 ] && [ -n "$2" ] && [[ $2 != -* ]] || UsageError "$1 needs $what"
+    # A value beginning with "-" is taken for the next option, its own forgotten. A text
+    # may be given empty: an empty product name is refused below with a line of its own.
+    case $1 in
+        --product-name | --company | --copyright) [ $# -ge 2 ] && [[ $2 != -* ]] ;;
+        *) [ $# -ge 2 ] && [ -n "$2" ] && [[ $2 != -* ]] ;;
+    esac || UsageError "$1 needs $what"
     case $1 in
         --sign) pfx=$2 ;;
         --password-file) passwordFile=$2 ;;
         --timestamp) timestampUrl=$2 ;;
+        --execution-level) level=$2 ;;
+        --product-name) productName=$2 ;;
+        --company) company=$2 ;;
+        --copyright) copyright=$2 ;;
+        --icon) icon=$2 ;;
     esac
     shift 2
 done
 if [ -z "$pfx" ] && [ -n "$passwordFile$timestampUrl" ]; then
     UsageError "--password-file and --timestamp go with --sign"
+fi
+
+case $level in
+    asInvoker | highestAvailable | requireAdministrator) ;;
+    *) Fail "unknown execution level $level: it is asInvoker, highestAvailable or requireAdministrator" ;;
+esac
+CheckText --product-name "$productName"
+[ -n "${productName//[[:space:]]/}" ] ||
+    Fail "the product name is empty: it names the launcher in its Properties and its signature"
+CheckText --company "$company"
+CheckText --copyright "$copyright"
+[ -z "$icon" ] || CheckIcon "$icon"
+branded=''
+if [ "$productName" != Brixhold ] || [ -n "$company$copyright$icon" ]; then
+    branded=yes
+fi
+
+# osslsigncode stores the signature's description as ASCII (an IA5String), which Windows
+# shows in its consent prompt byte by byte: a product name beyond ASCII goes in as its
+# transliteration (Müller Büro 7 as Muller Buro 7, © as (C)); one that has none (ソフト)
+# leaves the description out, and Windows names the file instead.
+description="$productName setup launcher"
+if ! printf '%s' "$description" | iconv -f UTF-8 -t ASCII >/dev/null 2>&1; then
+    ascii=$(printf '%s' "$description" | LC_ALL=C.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT 2>/dev/null) || ascii=''
+    # iconv writes a question mark for a character it cannot transliterate.
+    questions=${description//[!?]/} asciiQuestions=${ascii//[!?]/}
+    if [ -n "$ascii" ] && [ ${#asciiQuestions} -eq ${#questions} ]; then
+        description=$ascii
+    else
+        description=''
+    fi
 fi
 
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -106,10 +209,12 @@ fi
 InstallMissingPackages "${BuildPackages[@]}" "${ReleasePackages[@]}"
 
 if [ -n "$pfx" ]; then
-    [ -f "$pfx" ] || Fail "no PFX file $pfx"
+    pfxPath=$(FromCaller "$pfx")
+    [ -f "$pfxPath" ] || Fail "no PFX file $pfx"
     if [ -n "$passwordFile" ]; then
-        [ -f "$passwordFile" ] || Fail "no password file $passwordFile"
-        password=$(<"$passwordFile")
+        passwordPath=$(FromCaller "$passwordFile")
+        [ -f "$passwordPath" ] || Fail "no password file $passwordFile"
+        password=$(<"$passwordPath")
         # A file saved on Windows ends its line in CR LF.
         password=${password%$'\r'}
     elif [ -n "$passwordInEnvironment" ]; then
@@ -121,7 +226,7 @@ if [ -n "$pfx" ]; then
     [ -n "$password" ] || Fail "empty password for $pfx: export the certificate with a password"
     # Checked before the build, so that a wrong password costs no time. -legacy also
     # reads PFX files exported with the older ciphers of Windows.
-    if ! check=$(openssl pkcs12 -legacy -in "$pfx" -noout -passin file:<(PrintPassword) 2>&1); then
+    if ! check=$(openssl pkcs12 -legacy -in "$pfxPath" -noout -passin file:<(PrintPassword) 2>&1); then
         case $check in
             *'invalid password'*) Fail "wrong password for $pfx" ;;
             *) Fail "cannot read $pfx as a PFX (PKCS#12) file" ;;
@@ -129,50 +234,77 @@ if [ -n "$pfx" ]; then
     fi
 fi
 
+iconPath=''
+[ -z "$icon" ] || iconPath=$(FromCaller "$icon")
 rm -rf "$build"
 mkdir -p "$build"
-Step "configuring the win32 preset" cmake --preset win32 -B "$build"
+Step "configuring the win32 preset" cmake --preset win32 -B "$build" \
+    -DBRIXHOLD_EXECUTION_LEVEL:STRING="$level" -DBRIXHOLD_PRODUCT_NAME:STRING="$productName" \
+    -DBRIXHOLD_COMPANY:STRING="$company" -DBRIXHOLD_COPYRIGHT:STRING="$copyright" \
+    -DBRIXHOLD_ICON:FILEPATH="$iconPath"
 Step "building Brixhold.exe" cmake --build "$build" --target Brixhold
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || Fail "no project version in $build/CMakeCache.txt"
 
 name=Brixhold-$version-win32
+[ "$level" = asInvoker ] || name+=-$level
+[ -z "$branded" ] || name+=-branded
+[ -z "$pfx" ] || name+=-signed
 stage=$build/stage
 folder=$stage/$name
 mkdir -p "$folder"
 if [ -n "$pfx" ]; then
-    step="signing Brixhold.exe" timestamp=()
+    step="signing Brixhold.exe" timestamp=() describe=()
     if [ -n "$timestampUrl" ]; then
         step+=" with a time stamp from $timestampUrl"
         timestamp=(-ts "$timestampUrl")
     fi
-    Step "$step" osslsigncode sign -pkcs12 "$pfx" -readpass <(PrintPassword) \
-        -h sha256 -n 'Brixhold setup launcher' "${timestamp[@]}" \
+    [ -z "$description" ] || describe=(-n "$description")
+    Step "$step" osslsigncode sign -pkcs12 "$pfxPath" -readpass <(PrintPassword) \
+        -h sha256 "${describe[@]}" "${timestamp[@]}" \
         -in "$build/Brixhold.exe" -out "$folder/Brixhold.exe"
 else
     cp "$build/Brixhold.exe" "$folder/Brixhold.exe"
 fi
-cp README.md LICENSE "$folder/"
+cp MEDIUM.md README.md LICENSE "$folder/"
 (cd "$folder" && sha256sum Brixhold.exe >SHA256SUMS)
 
 # zip stores local time: in UTC it is the same everywhere. -X leaves out the owner and
 # the extra time stamps.
-entries=("$name/" "$name/Brixhold.exe" "$name/README.md" "$name/LICENSE" "$name/SHA256SUMS")
+entries=("$name/" "$name/Brixhold.exe" "$name/MEDIUM.md" "$name/README.md" "$name/LICENSE" "$name/SHA256SUMS")
 chmod 0644 "$folder"/*
 chmod 0755 "$folder"
 touch -d "@$entryTime" "$folder"/* "$folder"
 Step "packing the archive" env -C "$stage" TZ=UTC zip -X -9 "$PWD/$build/$name.zip" "${entries[@]}"
 
-# dist/ gets the archive whole or not at all: written under a temporary name, renamed
-# when complete, removed when anything fails on the way.
-partial=''
-trap '[ -z "$partial" ] || rm -f "$partial"' EXIT
+# dist/ gets the archive and its .sha256 whole or not at all: each is written under a
+# temporary name and renamed when complete. Should the second rename fail, the archive
+# that was there before, kept under a temporary name meanwhile, is put back, so that the
+# two never disagree. Temporary files are removed whatever happens.
+archive=dist/$name.zip sums=dist/$name.zip.sha256 temporary=()
+trap 'rm -f "${temporary[@]}"' EXIT
 trap 'exit 1' HUP INT TERM
 mkdir -p dist
-partial=$(mktemp "dist/.$name.zip.XXXXXX")
-Step "writing dist/$name.zip" cp "$build/$name.zip" "$partial"
-chmod 0644 "$partial"
-Step "writing dist/$name.zip" mv -f "$partial" "dist/$name.zip"
+sha256=$(sha256sum "$build/$name.zip" | cut -d ' ' -f 1)
+partialArchive=$(mktemp "dist/.$name.zip.XXXXXX") && temporary+=("$partialArchive")
+partialSums=$(mktemp "dist/.$name.zip.sha256.XXXXXX") && temporary+=("$partialSums")
+Step "writing $archive" cp "$build/$name.zip" "$partialArchive"
+printf '%s  %s\n' "$sha256" "$name.zip" >"$partialSums" || Fail "writing $sums failed"
+chmod 0644 "$partialArchive" "$partialSums"
+previous=''
+if [ -e "$archive" ]; then
+    previous=$(mktemp "dist/.$name.zip.previous.XXXXXX") && temporary+=("$previous")
+    Step "keeping the previous $archive" ln -f "$archive" "$previous"
+fi
+Step "writing $archive" mv -f "$partialArchive" "$archive"
+if ! mv -f "$partialSums" "$sums" >>"$log" 2>&1; then
+    if [ -n "$previous" ]; then
+        mv -f "$previous" "$archive" >>"$log" 2>&1 || true
+    else
+        rm -f "$archive"
+    fi
+    Fail "writing $sums failed (its output is in $log)"
+fi
 
-echo "Archive: dist/$name.zip"
-echo "SHA-256: $(sha256sum "dist/$name.zip" | cut -d ' ' -f 1)"
+echo "Archive: $archive"
+echo "SHA-256: $sha256"

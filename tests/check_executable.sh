@@ -3,10 +3,12 @@
 # program that Windows XP loads, stripped, the protections of a modern Windows (random
 # load address with its relocations, no running of data, no section both writable and
 # executable, no Terminal Server shims), a true PE checksum, exactly the imports of its
-# list, and its manifest, with the configured execution level, and version information.
-# The shipped 32-bit build must also stay within 24 KiB, a signature not counted.
+# list, and its manifest, with the configured execution level, and version information
+# with the file description FILE_DESCRIPTION ("Brixhold setup launcher" when not given).
+# The shipped 32-bit build must also stay within 24 KiB, neither a signature nor an icon
+# counted.
 #
-# Usage: check_executable.sh OBJDUMP EXE x86|AMD64 EXECUTION_LEVEL IMPORT_LIST
+# Usage: check_executable.sh OBJDUMP EXE x86|AMD64 EXECUTION_LEVEL IMPORT_LIST [FILE_DESCRIPTION]
 #        check_executable.sh --imports OBJDUMP EXE
 # The second form prints what EXE imports in the form of IMPORT_LIST, one "DLL function"
 # a line. When the launcher's calls change, rebuild and write the lists anew:
@@ -28,7 +30,8 @@ if [ "${1:-}" = --imports ]; then
     exit 0
 fi
 
-objdump=$1 exe=$2 processor=$3 level=$4 importList=$5
+objdump=$1 exe=$2 processor=$3 level=$4 importList=$5 description=${6:-Brixhold setup launcher}
+resources=$(dirname "$0")/resources.py
 
 # The subsystem version is at most 5.1 for 32-bit Windows XP, 5.2 for its x64 edition.
 case $processor in
@@ -112,17 +115,23 @@ if [ -n "$added$gone" ]; then
     } >&2
 fi
 
-# The manifest is stored as it is written; the version strings in UTF-16.
+# The manifest is stored as it is written; the version strings in UTF-16, read back here
+# as UTF-8.
 built_level=$(grep -ao '<requestedExecutionLevel level="[A-Za-z]*"' "$exe" | sed 's/.*level="//; s/"$//' || true)
 [ "$built_level" = "$level" ] ||
     fail "manifest asks for execution level '${built_level:-none}', not '$level'"
-grep -qx 'Brixhold setup launcher' <<<"$(strings -e l "$exe")" || fail "has no file description"
+version_strings=$(python3 "$resources" version "$exe") || fail "has unreadable version information"
+grep -qxF "FileDescription=$description" <<<"$version_strings" ||
+    fail "has not the file description '$description': $(grep '^FileDescription=' <<<"$version_strings" || echo none)"
 
-# A signature is appended to the file and its size depends on the signer's certificates:
-# the limit is on the program, the file without it.
+# A signature is appended to the file and its size depends on the signer's certificates;
+# an icon's size is the author's choice: the limit is on the program, the file without
+# either. The icon's resources are taken off rounded up to the 512 bytes by which the
+# file grows.
 size=$(stat -c %s "$exe")
 signature=$(awk '/^Entry 4 / { print $4 }' <<<"$private_headers")
-program_size=$((size - 0x${signature:-0}))
+icon=$(python3 "$resources" icon-bytes "$exe") || fail "has unreadable resources"
+program_size=$((size - 0x${signature:-0} - (${icon:-0} + 511) / 512 * 512))
 if [ -n "$most_bytes" ] && [ "$program_size" -gt "$most_bytes" ]; then
     fail "is $program_size bytes without its signature, more than $most_bytes"
 fi

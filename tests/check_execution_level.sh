@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The execution level chosen at build time ends up in the launcher's manifest, also when
 # an existing build folder is configured anew with another level; a level Windows does
-# not know is refused when the build is configured, naming the value.
+# not know is refused when the build is configured, naming the value. So does the
+# branding (product name, company, copyright, icon): set in a build folder and set back
+# to the defaults, it leaves the default launcher, byte for byte, without the icon; an
+# empty product name, a control character in a text and an icon that is no file are
+# refused. (CMake itself cuts a value given on its command line at a line break.)
 # Usage: check_execution_level.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE OBJDUMP x86|AMD64 IMPORT_LIST
 set -euo pipefail
 source=$1 work=$2 toolchain=$3 objdump=$4 processor=$5 importList=$6
@@ -9,10 +13,10 @@ source=$1 work=$2 toolchain=$3 objdump=$4 processor=$5 importList=$6
 rm -rf "$work"
 failures=0
 
-# Usage: Configure BUILD LEVEL
+# Usage: Configure BUILD LEVEL [CMAKE-OPTION...]
 Configure() {
     cmake -S "$source" -B "$1" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DBRIXHOLD_EXECUTION_LEVEL="$2"
+        -DBRIXHOLD_EXECUTION_LEVEL="$2" "${@:3}"
 }
 
 # One build folder, configured level after level: the second must not keep the first's
@@ -38,5 +42,51 @@ for level in requireAdmin RequireAdministrator; do
     fi
 done
 
-[ "$failures" -eq 0 ] && echo "execution levels as configured; unknown levels refused"
+# Branding, then the defaults again, in the same build folder; against a build that never
+# had any.
+python3 - "$work/icon.ico" <<'EOF'
+import struct, sys
+image = struct.pack("<IiiHHIIiiII", 40, 16, 32, 1, 32, 0, 0, 0, 0, 0, 0) + bytes(16 * 16 * 4 + 64)
+entry = struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, len(image), 22)
+open(sys.argv[1], "wb").write(struct.pack("<HHH", 0, 1, 1) + entry + image)
+EOF
+Configure "$work/build" asInvoker -DBRIXHOLD_PRODUCT_NAME='Müller Büro 7' -DBRIXHOLD_COMPANY='Müller Büro GmbH' \
+    -DBRIXHOLD_COPYRIGHT='© 2026' -DBRIXHOLD_ICON="$work/icon.ico" >/dev/null
+cmake --build "$work/build" --target Brixhold >/dev/null
+bash "$(dirname "$0")/check_executable.sh" "$objdump" "$work/build/Brixhold.exe" \
+    "$processor" asInvoker "$importList" 'Müller Büro 7 setup launcher' || failures=$((failures + 1))
+Configure "$work/build" asInvoker -DBRIXHOLD_PRODUCT_NAME=Brixhold -DBRIXHOLD_COMPANY= -DBRIXHOLD_COPYRIGHT= \
+    -DBRIXHOLD_ICON= >/dev/null
+cmake --build "$work/build" --target Brixhold >/dev/null
+Configure "$work/default" asInvoker >/dev/null
+cmake --build "$work/default" --target Brixhold >/dev/null
+if ! cmp "$work/build/Brixhold.exe" "$work/default/Brixhold.exe"; then
+    echo "branding set back to the defaults does not give the default launcher"
+    failures=$((failures + 1))
+fi
+
+# VARIABLE=VALUE | THE MESSAGE, READ AS ONE LINE. Each on top of the defaults, as a value
+# refused stays in the cache.
+refusals=(
+    "BRIXHOLD_PRODUCT_NAME=|BRIXHOLD_PRODUCT_NAME is empty"
+    "BRIXHOLD_PRODUCT_NAME=   |BRIXHOLD_PRODUCT_NAME is empty"
+    "BRIXHOLD_COMPANY=Example"$'\e'"Media|BRIXHOLD_COMPANY holds a control character (code 27)"
+    "BRIXHOLD_COPYRIGHT=(c)"$'\t'"2026|BRIXHOLD_COPYRIGHT holds a control character (code 9)"
+    "BRIXHOLD_ICON=$work/none.ico|BRIXHOLD_ICON is \"$work/none.ico\", which is no file"
+    "BRIXHOLD_ICON=$work|BRIXHOLD_ICON is \"$work\", which is no file"
+)
+for row in "${refusals[@]}"; do
+    setting=${row%|*} expected=${row##*|}
+    if Configure "$work/build" asInvoker -DBRIXHOLD_PRODUCT_NAME=Brixhold -DBRIXHOLD_COMPANY= \
+            -DBRIXHOLD_COPYRIGHT= -DBRIXHOLD_ICON= -D"$setting" >"$work/refused.log" 2>&1; then
+        echo "${setting%%=*} was accepted as [${setting#*=}]"
+        failures=$((failures + 1))
+    elif ! tr -s ' \n' ' ' <"$work/refused.log" | grep -qF "$expected"; then
+        echo "${setting%%=*} [${setting#*=}] was refused without saying [$expected]:"
+        cat "$work/refused.log"
+        failures=$((failures + 1))
+    fi
+done
+
+[ "$failures" -eq 0 ] && echo "execution levels and branding as configured; unknown levels and bad branding refused"
 exit "$failures"

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Runs scripts/release.sh in copies of the project laid out as fresh clones, and checks
-# what it leaves in dist/. Cases:
+# what it leaves in dist/: each release exactly its archive, named for what it holds, and
+# the archive's .sha256. Cases:
 #   archive    Two copies in folders of different names and depths, committed at
 #              different times and released under different umasks and time zones, one
 #              with its commit time and one with SOURCE_DATE_EPOCH set to that time, give
 #              the same bytes; the archive holds what it should, as it should.
+#   options    A table of the execution level, branding and icon options, alone, together
+#              and signed: the archive's name, and what the built launcher holds, read
+#              back from it: its version strings, compared with the text given, its first
+#              icon group, compared with the icon given, its manifest's level, and its
+#              signature's description. The defaults given as options give the default
+#              archive, byte for byte.
+#   timestamp  Signed with a time stamp from an RFC 3161 server on 127.0.0.1, made here
+#              with openssl: the stamp verifies against the server's CA, and keeps the
+#              signature valid after the signer's certificate has expired, which one
+#              without a stamp does not; a check of the stamp against another CA fails.
 #   signed     Signed with a throwaway certificate made here, the password coming from
 #              a file, from a file saved with CR LF beside the sources (which git does
 #              not track) and from the environment: the executable verifies against the
@@ -17,14 +28,25 @@
 #   dirty_tree A working tree whose tracked files differ from the commit, each way it can,
 #              is refused with one line and nothing in dist/; with --allow-dirty it is
 #              released as it is.
+#   branded_reproducible
+#              A branded release with an icon, made in two copies as in "archive", one
+#              started from another folder with the icon's path relative to it, gives the
+#              same bytes.
 # Usage: check_release.sh CASE SOURCE_DIR WORK_DIR OBJDUMP
-# "signed" compares with the unsigned archive that "archive" leaves in WORK_DIR.
+# "signed" and "options" compare with the unsigned archive that "archive" leaves in
+# WORK_DIR.
 set -euo pipefail
 case=$1 source=$(cd "$2" && pwd) work=$3 objdump=$4
 tests=$source/tests
 
 # Whatever the caller's environment holds, each run gets only what a case gives it.
 unset SOURCE_DATE_EPOCH BRIXHOLD_SIGN_PASSWORD
+
+# Branding text that a resource script or a command line could take for something else:
+# quotes, backslashes (one before a letter, as in an escape), a trigraph, a per cent
+# sign, CMake's and the shell's own markers, characters beyond ASCII and beyond the
+# 16-bit range.
+tricky='Müller & Söhne "GmbH" a\b \n 100% ??= ; $HOME ${X} @BRIXHOLD_COMPANY@ ソフト 😀'
 
 # 2026-01-01 12:00:00 UTC, an even second: zip keeps times to two seconds.
 commitTime=1767268800
@@ -93,11 +115,85 @@ Unpack() {
     unzip -q "$1" -d "$2"
 }
 
-# The released executable at EXE passes the executable check as the default build.
-# Usage: CheckExecutable EXE
+# The released executable at EXE passes the executable check, with execution level LEVEL
+# and the file description DESCRIPTION (those of the default build when not given).
+# Usage: CheckExecutable EXE [LEVEL [DESCRIPTION]]
 CheckExecutable() {
-    bash "$tests/check_executable.sh" "$objdump" "$1" x86 asInvoker "$tests/imports/win32.txt" ||
-        Fail "$1 does not pass the executable check"
+    bash "$tests/check_executable.sh" "$objdump" "$1" x86 "${2:-asInvoker}" "$tests/imports/win32.txt" \
+        "${3:-Brixhold setup launcher}" || Fail "$1 does not pass the executable check"
+}
+
+# Checks that TREE's dist/ holds exactly the archive NAME.zip and NAME.zip.sha256, the
+# archive's SHA-256 in the form sha256sum -c reads, and that the archive unpacks into
+# UNPACKED as the folder NAME with the launcher, the documents and SHA256SUMS, which
+# matches the launcher. Returns non-zero when the archive is missing.
+# Usage: CheckArchive TREE NAME UNPACKED
+CheckArchive() {
+    local tree=$1 name=$2 unpacked=$3 listed
+    listed=$(ls -A "$tree/dist" 2>/dev/null | tr '\n' ' ')
+    [ "$listed" = "$name.zip $name.zip.sha256 " ] ||
+        Fail "dist/ holds [$listed], not [$name.zip $name.zip.sha256 ]"
+    [ -f "$tree/dist/$name.zip" ] || return 1
+    local sums
+    sums=$(printf '%s  %s' "$(sha256sum "$tree/dist/$name.zip" | cut -d ' ' -f 1)" "$name.zip")
+    [ "$(cat "$tree/dist/$name.zip.sha256" 2>/dev/null)" = "$sums" ] ||
+        Fail "$name.zip.sha256 holds [$(cat "$tree/dist/$name.zip.sha256" 2>/dev/null)], not [$sums]"
+    (cd "$tree/dist" && sha256sum --strict -c "$name.zip.sha256" >/dev/null 2>&1) ||
+        Fail "sha256sum -c does not accept $name.zip.sha256"
+    Unpack "$tree/dist/$name.zip" "$unpacked"
+    listed=$(cd "$unpacked" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+    local expected="./$name ./$name/Brixhold.exe ./$name/LICENSE ./$name/MEDIUM.md ./$name/README.md ./$name/SHA256SUMS "
+    [ "$listed" = "$expected" ] || Fail "$name.zip holds [$listed], not [$expected]"
+    (cd "$unpacked/$name" && sha256sum --strict -c SHA256SUMS >/dev/null 2>&1) ||
+        Fail "$name.zip: SHA256SUMS does not match Brixhold.exe"
+}
+
+# Writes into DIR a small icon file, icon.ico, of two images (16 and 32 pixels, 32 bits
+# each, in the order of their sizes), laid out as the launcher's icon group reads back;
+# and files that are no icon: cursor.ico (a cursor), empty.ico (no image), cut.ico (the
+# icon without its last byte), long-list.ico (more images than the file has entries),
+# image.png (the signature of a PNG file).
+# Usage: NewIcons DIR
+NewIcons() {
+    mkdir -p "$1"
+    python3 - "$1" <<'EOF'
+import struct, sys
+folder = sys.argv[1]
+
+def image(size, colour):
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+    mask = bytes((size + 31) // 32 * 4 * size)
+    return header + bytes(colour) * (size * size) + mask
+
+def icon(kind, images, count=None):
+    data = struct.pack("<HHH", 0, kind, len(images) if count is None else count)
+    offset = 6 + 16 * len(images)
+    for size, body in images:
+        data += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(body), offset)
+        offset += len(body)
+    return data + b"".join(body for _, body in images)
+
+images = [(16, image(16, (255, 0, 0, 255))), (32, image(32, (0, 160, 0, 255)))]
+files = {
+    "icon.ico": icon(1, images),
+    "cursor.ico": icon(2, images),
+    "empty.ico": icon(1, []),
+    "cut.ico": icon(1, images)[:-1],
+    "long-list.ico": icon(1, images[:1], count=100),
+    "image.png": b"\x89PNG\r\n\x1a\n" + bytes(64),
+}
+for name, data in files.items():
+    with open(f"{folder}/{name}", "wb") as out:
+        out.write(data)
+EOF
+}
+
+# Whether the output of osslsigncode verify in FILE shows a time stamp whose server's
+# signature was verified. osslsigncode says "Succeeded" and exits with 0 also when the
+# stamp failed, or when there is none: only its own line tells.
+# Usage: StampVerified FILE
+StampVerified() {
+    grep -qx 'Timestamp Server Signature verification: ok' "$1" && ! grep -q 'verification: failed' "$1"
 }
 
 Case_archive() {
@@ -128,24 +224,28 @@ Case_archive() {
     # extra time stamps would show as extra fields.
     local expected actual
     expected=$(printf '%s\n' "drwxr-xr-x $commitStamp $name/" \
-        "-rw-r--r-- $commitStamp $name/"{Brixhold.exe,README.md,LICENSE,SHA256SUMS})
+        "-rw-r--r-- $commitStamp $name/"{Brixhold.exe,MEDIUM.md,README.md,LICENSE,SHA256SUMS})
     actual=$(TZ=UTC zipinfo -T -s "$archive" | awk '$3 == "unx" { print $1, $7, $8 }')
     [ "$actual" = "$expected" ] || Fail "entries [$actual], not [$expected]"
     if zipinfo -v "$archive" | grep 'length of extra field' | grep -qv ' 0 bytes'; then
         Fail "entries carry extra fields"
     fi
 
+    cmp "$first/dist/$name.zip.sha256" "$second/dist/$name.zip.sha256" ||
+        Fail "the two releases' .sha256 files differ"
     local unpacked=$work/unpacked
-    Unpack "$archive" "$unpacked"
+    CheckArchive "$first" "$name" "$unpacked" || return
+    cmp "$unpacked/$name/MEDIUM.md" "$source/MEDIUM.md" || Fail "MEDIUM.md is not the project's"
     cmp "$unpacked/$name/README.md" "$source/README.md" || Fail "README.md is not the project's"
     cmp "$unpacked/$name/LICENSE" "$source/LICENSE" || Fail "LICENSE is not the project's"
     cmp "$unpacked/$name/Brixhold.exe" "$first/build/release/Brixhold.exe" ||
         Fail "Brixhold.exe is not the one built"
     [ "$(awk '{ print $2 }' "$unpacked/$name/SHA256SUMS")" = Brixhold.exe ] ||
         Fail "SHA256SUMS names not only Brixhold.exe: $(cat "$unpacked/$name/SHA256SUMS")"
-    (cd "$unpacked/$name" && sha256sum --strict -c SHA256SUMS >/dev/null) ||
-        Fail "SHA256SUMS does not match Brixhold.exe"
     CheckExecutable "$unpacked/$name/Brixhold.exe"
+    if python3 "$tests/resources.py" icon "$unpacked/$name/Brixhold.exe" >/dev/null 2>&1; then
+        Fail "the default launcher has an icon"
+    fi
 }
 
 Case_signed() {
@@ -173,6 +273,7 @@ Case_signed() {
 
     local source_of_password signed=$work/signed-unpacked
     for source_of_password in file crlf-file environment; do
+        rm -rf "$tree/dist"
         case $source_of_password in
             file) PATH=$tools:$PATH Release "$tree" --sign "$signer/signer.pfx" \
                       --password-file "$signer/password" ;;
@@ -182,14 +283,14 @@ Case_signed() {
                              Release "$tree" --sign "$signer/signer.pfx" ;;
         esac
         [ "$status" -eq 0 ] || { Fail "password from $source_of_password: $(cat "$tree.out")"; continue; }
-        Unpack "$tree/dist/$name.zip" "$signed"
-        local exe=$signed/$name/Brixhold.exe
-        (cd "$signed/$name" && sha256sum --strict -c SHA256SUMS >/dev/null) ||
-            Fail "password from $source_of_password: SHA256SUMS does not match the signed Brixhold.exe"
+        CheckArchive "$tree" "$name-signed" "$signed" || continue
+        local exe=$signed/$name-signed/Brixhold.exe
         if ! osslsigncode verify -CAfile "$signer/cert.pem" -in "$exe" >"$work/verify.out" 2>&1; then
             Fail "password from $source_of_password: the signature does not verify: $(cat "$work/verify.out")"
         elif ! grep -q '^Message digest algorithm *: SHA256' "$work/verify.out"; then
             Fail "password from $source_of_password: not signed with SHA-256: $(grep -i 'digest algorithm' "$work/verify.out")"
+        elif ! grep -qx $'\tText description: Brixhold setup launcher' "$work/verify.out"; then
+            Fail "password from $source_of_password: the signature's description is not the launcher's: $(grep 'description' "$work/verify.out" || echo none)"
         fi
         rm -f "$work/removed.exe"
         osslsigncode remove-signature -in "$exe" -out "$work/removed.exe" >/dev/null
@@ -210,7 +311,222 @@ Case_signed() {
     fi
 
     mkdir -p "$work/signed"
-    cp "$signed/$name/Brixhold.exe" "$work/signed/Brixhold.exe"
+    cp "$signed/$name-signed/Brixhold.exe" "$work/signed/Brixhold.exe"
+}
+
+# The version strings a launcher released with PRODUCT, COMPANY and COPYRIGHT must have,
+# KEY=VALUE a line in the order of the file: the company and copyright only when given.
+# Usage: ExpectedVersionStrings PRODUCT COMPANY COPYRIGHT
+ExpectedVersionStrings() {
+    [ -z "$2" ] || printf 'CompanyName=%s\n' "$2"
+    printf 'FileDescription=%s setup launcher\nFileVersion=%s\nInternalName=Brixhold\n' "$1" "$version"
+    [ -z "$3" ] || printf 'LegalCopyright=%s\n' "$3"
+    printf 'OriginalFilename=Brixhold.exe\nProductName=%s\nProductVersion=%s\n' "$1" "$version"
+}
+
+Case_options() {
+    local tree=$work/options signer=$work/options-signer icons=$work/icons
+    [ -f "$work/unsigned.zip" ] || { Fail "no unsigned archive: the archive case comes first"; return; }
+    NewTree "$tree" "$commitTime"
+    NewSigner "$signer"
+    NewIcons "$icons"
+
+    # WHAT | THE ARCHIVE'S NAME AFTER Brixhold-VERSION-win32 | LEVEL | PRODUCT NAME |
+    # COMPANY | COPYRIGHT | ICON | SIGNED: THE SIGNATURE'S DESCRIPTION, "none" for none
+    # (each "-" for not given)
+    local cases=(
+        "level alone|-requireAdministrator|requireAdministrator|-|-|-|-|-"
+        "branding text, another level|-highestAvailable-branded|highestAvailable|Müller Büro 7|$tricky|© 2026 Müller Büro 7, 100% \"echt\" ?? C:\\Medien|-|-"
+        "icon alone|-branded|-|-|-|-|icon.ico|-"
+        "company alone|-branded|-|-|Example Media Ltd.|-|-|-"
+        "everything, signed|-requireAdministrator-branded-signed|requireAdministrator|Example Setup|Example Media Ltd.|(c) 2026 Example Media Ltd.|icon.ico|Example Setup setup launcher"
+        "product name beyond ASCII, signed|-branded-signed|-|Müller Büro 7 ©|-|-|-|Muller Buro 7 (C) setup launcher"
+        "product name with no ASCII form, signed|-branded-signed|-|ソフト|-|-|-|none"
+        "the defaults given|-|asInvoker|Brixhold|-|-|-|-"
+    )
+    local row what suffix level product company copyright icon description
+    for row in "${cases[@]}"; do
+        IFS='|' read -r what suffix level product company copyright icon description <<<"$row"
+        local options=()
+        [ "$level" = - ] || options+=(--execution-level "$level")
+        [ "$product" = - ] || options+=(--product-name "$product")
+        [ "$company" = - ] || options+=(--company "$company")
+        [ "$copyright" = - ] || options+=(--copyright "$copyright")
+        [ "$icon" = - ] || options+=(--icon "$icons/$icon")
+        [ "$description" = - ] || options+=(--sign "$signer/signer.pfx" --password-file "$signer/password")
+        [ "$level" != - ] || level=asInvoker
+        [ "$product" != - ] || product=Brixhold
+        [ "$company" != - ] || company=''
+        [ "$copyright" != - ] || copyright=''
+        [ "$suffix" != - ] || suffix=''
+
+        rm -rf "$tree/dist"
+        Release "$tree" "${options[@]}"
+        [ "$status" -eq 0 ] || { Fail "$what: release.sh failed: $(cat "$tree.out")"; continue; }
+        # The text reaches the resource script escaped: nothing in it is left for the
+        # preprocessor or the resource compiler to warn about, let alone change.
+        if grep -i 'warning' "$tree/build/release/release.log"; then
+            Fail "$what: the build warned"
+        fi
+        local archive=$name$suffix unpacked=$work/options-unpacked
+        CheckArchive "$tree" "$archive" "$unpacked" || { Fail "$what: no archive $archive.zip"; continue; }
+        local exe=$unpacked/$archive/Brixhold.exe
+
+        CheckExecutable "$exe" "$level" "$product setup launcher"
+        local expected actual
+        expected=$(ExpectedVersionStrings "$product" "$company" "$copyright")
+        actual=$(python3 "$tests/resources.py" version "$exe")
+        [ "$actual" = "$expected" ] || Fail "$what: version strings [$actual], not [$expected]"
+
+        if [ "$icon" != - ]; then
+            python3 "$tests/resources.py" icon "$exe" >"$work/read-back.ico" || Fail "$what: no icon group"
+            cmp "$work/read-back.ico" "$icons/$icon" || Fail "$what: the first icon group is not the icon given"
+        elif python3 "$tests/resources.py" icon "$exe" >/dev/null 2>&1; then
+            Fail "$what: has an icon, and none was given"
+        fi
+
+        if [ "$description" != - ]; then
+            osslsigncode verify -CAfile "$signer/cert.pem" -in "$exe" >"$work/verify.out" 2>&1 ||
+                Fail "$what: the signature does not verify: $(cat "$work/verify.out")"
+            actual=$(sed -n 's/^\tText description: //p' "$work/verify.out")
+            [ "${actual:-none}" = "$description" ] ||
+                Fail "$what: the signature's description is [${actual:-none}], not [$description]"
+        fi
+        if [ -z "$suffix" ]; then
+            cmp "$tree/dist/$archive.zip" "$work/unsigned.zip" || Fail "$what: not the default archive"
+        fi
+    done
+}
+
+# Makes in DIR a throwaway certificate authority (ca.pem) and a time-stamping authority
+# it certifies (tsa.pem, with its key), and the configuration of openssl ts for it,
+# tsa.cnf.
+# Usage: NewTimeStampAuthority DIR
+NewTimeStampAuthority() {
+    local dir=$1
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Brixhold throwaway TSA CA' \
+        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+        -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null
+    openssl req -new -newkey rsa:2048 -nodes -subj '/CN=Brixhold throwaway TSA' \
+        -keyout "$dir/tsa.key" -out "$dir/tsa.csr" 2>/dev/null
+    printf '%s\n' 'extendedKeyUsage = critical,timeStamping' 'basicConstraints = CA:FALSE' \
+        'keyUsage = critical,digitalSignature' >"$dir/tsa.ext"
+    openssl x509 -req -in "$dir/tsa.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -set_serial 2 \
+        -days 2 -extfile "$dir/tsa.ext" -out "$dir/tsa.pem" 2>/dev/null
+    echo 01 >"$dir/serial"
+    cat >"$dir/tsa.cnf" <<EOF
+[ tsa ]
+default_tsa = throwaway
+[ throwaway ]
+serial = $dir/serial
+signer_cert = $dir/tsa.pem
+certs = $dir/ca.pem
+signer_key = $dir/tsa.key
+signer_digest = sha256
+default_policy = 1.3.6.1.4.1.55555.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+EOF
+}
+
+serverPid=''
+StopServer() {
+    [ -z "$serverPid" ] || kill "$serverPid" 2>/dev/null || true
+    [ -z "$serverPid" ] || wait "$serverPid" 2>/dev/null || true
+    serverPid=''
+}
+trap StopServer EXIT
+
+Case_timestamp() {
+    local tree=$work/timestamp signer=$work/timestamp-signer tsa=$work/tsa
+    NewTree "$tree" "$commitTime"
+    NewSigner "$signer"
+    NewTimeStampAuthority "$tsa"
+    rm -f "$tsa/port"
+    # It answers two queries at most and ends after two minutes whatever happens.
+    python3 "$tests/tsa_server.py" "$tsa/tsa.cnf" "$tsa/port" 120 2 2>"$tsa/server.log" &
+    serverPid=$!
+    local tries=0
+    while [ ! -s "$tsa/port" ] && [ "$tries" -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -s "$tsa/port" ] || { Fail "the time-stamping server did not start: $(cat "$tsa/server.log")"; return; }
+    local url
+    url="http://127.0.0.1:$(cat "$tsa/port")/"
+
+    Release "$tree" --execution-level requireAdministrator --sign "$signer/signer.pfx" \
+        --password-file "$signer/password" --timestamp "$url"
+    StopServer
+    [ "$status" -eq 0 ] || { Fail "release.sh with --timestamp $url failed: $(cat "$tree.out")"; return; }
+    local archive=$name-requireAdministrator-signed unpacked=$work/timestamp-unpacked
+    CheckArchive "$tree" "$archive" "$unpacked" || return
+    local exe=$unpacked/$archive/Brixhold.exe
+    CheckExecutable "$exe" requireAdministrator
+
+    local verify=$work/timestamp-verify.out
+    osslsigncode verify -CAfile "$signer/cert.pem" -TSA-CAfile "$tsa/ca.pem" -in "$exe" >"$verify" 2>&1 ||
+        Fail "the stamped signature does not verify: $(cat "$verify")"
+    StampVerified "$verify" || Fail "the time stamp is not verified: $(cat "$verify")"
+    grep -q $'^\tTimestamp time: ' "$verify" || Fail "the signature carries no time stamp: $(cat "$verify")"
+
+    # The same signature checked against a CA that did not certify the time-stamping
+    # server: the check above must tell.
+    osslsigncode verify -CAfile "$signer/cert.pem" -TSA-CAfile "$signer/cert.pem" -in "$exe" \
+        >"$work/wrong-tsa.out" 2>&1 || true
+    if StampVerified "$work/wrong-tsa.out"; then
+        Fail "a time stamp checked against the wrong CA passes for verified: $(cat "$work/wrong-tsa.out")"
+    fi
+
+    # Three days on, both certificates have expired. The stamp shows that the signature
+    # was made while the signer's was valid; the same launcher signed without one is
+    # no longer valid.
+    local later=$(($(date +%s) + 3 * 86400)) unstamped=$work/unstamped.exe
+    rm -f "$unstamped"
+    osslsigncode sign -pkcs12 "$signer/signer.pfx" -readpass "$signer/password" -h sha256 \
+        -in "$tree/build/release/Brixhold.exe" -out "$unstamped" >/dev/null
+    if ! osslsigncode verify -CAfile "$signer/cert.pem" -TSA-CAfile "$tsa/ca.pem" -time "$later" \
+            -in "$exe" >"$work/later.out" 2>&1 || ! StampVerified "$work/later.out"; then
+        Fail "the stamped signature is not valid once the certificate has expired: $(cat "$work/later.out")"
+    fi
+    if osslsigncode verify -CAfile "$signer/cert.pem" -time "$later" -in "$unstamped" \
+            >"$work/unstamped.out" 2>&1; then
+        Fail "a signature without a time stamp is still valid once the certificate has expired"
+    fi
+    if StampVerified "$work/unstamped.out"; then
+        Fail "a signature without a time stamp passes for stamped: $(cat "$work/unstamped.out")"
+    fi
+}
+
+Case_branded_reproducible() {
+    local first=$work/branded-first second="$work/branded-second/a longer name für Müller" brand=$work/brand
+    NewIcons "$brand"
+    local options=(--execution-level highestAvailable --product-name 'Müller Büro 7'
+                   --company "$tricky" --copyright '© 2026 Müller Büro 7')
+    local archive=$name-highestAvailable-branded
+    NewTree "$first" "$commitTime"
+    umask 022
+    # Started from the folder above, with the icon named from there.
+    status=0
+    (cd "$work" && TZ=NST+3:30 "$first/scripts/release.sh" "${options[@]}" --icon brand/icon.ico) \
+        >"$first.out" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || { Fail "release.sh failed: $(cat "$first.out")"; return; }
+
+    (umask 077 && NewTree "$second" $((commitTime + 86401)))
+    umask 077
+    SOURCE_DATE_EPOCH=$commitTime TZ=XYZ-5:45 Release "$second" "${options[@]}" --icon "$brand/icon.ico"
+    umask 022
+    [ "$status" -eq 0 ] || { Fail "release.sh failed: $(cat "$second.out")"; return; }
+
+    CheckArchive "$first" "$archive" "$work/branded-unpacked" || return
+    cmp "$first/dist/$archive.zip" "$second/dist/$archive.zip" || Fail "the two branded releases differ"
+    cmp "$first/dist/$archive.zip.sha256" "$second/dist/$archive.zip.sha256" ||
+        Fail "the two branded releases' .sha256 files differ"
+    python3 "$tests/resources.py" icon "$work/branded-unpacked/$archive/Brixhold.exe" | cmp - "$brand/icon.ico" ||
+        Fail "the branded release's icon is not the one given"
 }
 
 # TEXT with the placeholders of the bad-input cases filled in from the case's folders.
@@ -223,6 +539,14 @@ Fill() {
     text=${text//@WRONG@/$signer/wrong-password}
     text=${text//@NONE@/$signer/none}
     text=${text//@FAKES@/$fakes:$PATH}
+    text=${text//@FAKES_SUMS@/$fakesSums:$PATH}
+    text=${text//@ICONS@/$icons}
+    text=${text//@SIGNER@/$signer}
+    text=${text//@EMPTY@/}
+    text=${text//@BLANKS@/   }
+    text=${text//@TWO_LINES@/$'Example\nMedia'}
+    text=${text//@TAB@/$'Example\tMedia'}
+    text=${text//@LATIN1@/$'M\xfcller'}
     printf '%s' "$text"
 }
 
@@ -232,17 +556,22 @@ DistState() {
 }
 
 Case_bad_input() {
-    local tree=$work/bad signer=$work/bad-signer fakes=$work/fakes
+    local tree=$work/bad signer=$work/bad-signer fakes=$work/fakes fakesSums=$work/fakes-sums icons=$work/bad-icons
     NewTree "$tree" "$commitTime"
     NewSigner "$signer"
+    NewIcons "$icons"
     printf 'not the password\n' >"$signer/wrong-password"
-    # A step that fails once the archive is being written into dist/.
-    rm -rf "$fakes"
-    mkdir -p "$fakes"
+    # Steps that fail once the archive is being written into dist/: every rename, or only
+    # that of the .sha256, after the archive's.
+    rm -rf "$fakes" "$fakesSums"
+    mkdir -p "$fakes" "$fakesSums"
     printf '#!/bin/sh\necho "mv: cannot move: No space left on device" >&2\nexit 1\n' >"$fakes/mv"
-    chmod +x "$fakes/mv"
+    printf '#!/bin/sh\ncase "$*" in *.sha256) echo "mv: cannot move: Permission denied" >&2; exit 1 ;; esac\nexec %s "$@"\n' \
+        "$(command -v mv)" >"$fakesSums/mv"
+    chmod +x "$fakes/mv" "$fakesSums/mv"
     mkdir -p "$tree/dist"
     echo "the previous release" >"$tree/dist/$name.zip"
+    echo "the previous release's SHA-256" >"$tree/dist/$name.zip.sha256"
     local before
     before=$(DistState)
 
@@ -266,6 +595,28 @@ Case_bad_input() {
         "GIT_DIR=@NONE@|-|no time for the archive's entries: "
         "-|--sign @PFX@ --password-file @PASSWORD@ --timestamp http://127.0.0.1:9/|signing Brixhold.exe with a time stamp from http://127.0.0.1:9/ failed (its output is in build/release/release.log)"
         "PATH=@FAKES@|-|writing dist/$name.zip failed (its output is in build/release/release.log)"
+        "PATH=@FAKES_SUMS@|-|writing dist/$name.zip.sha256 failed (its output is in build/release/release.log)"
+        "PATH=@FAKES_SUMS@|--execution-level requireAdministrator|writing dist/$name-requireAdministrator.zip.sha256 failed "
+        "-|--execution-level requireAdmin|unknown execution level requireAdmin: it is asInvoker, highestAvailable or requireAdministrator"
+        "-|--execution-level RequireAdministrator|unknown execution level RequireAdministrator: "
+        "-|--execution-level|--execution-level needs a level; usage: "
+        "-|--product-name|--product-name needs a text; usage: "
+        "-|--company --copyright @EMPTY@|--company needs a text; usage: "
+        "-|--product-name @EMPTY@|the product name is empty: it names the launcher in its Properties and its signature"
+        "-|--product-name @BLANKS@ --company Example|the product name is empty: "
+        "-|--company @TWO_LINES@|--company holds a control character (a line break, a tab): the file's Properties show one line"
+        "-|--copyright @TAB@|--copyright holds a control character "
+        "-|--product-name @LATIN1@|--product-name is not UTF-8 text"
+        "-|--icon|--icon needs an .ico file; usage: "
+        "-|--icon @NONE@|no icon file @NONE@"
+        "-|--icon @SIGNER@|@SIGNER@ is not an icon file (.ico): it is no file"
+        "-|--icon @CERT@|@CERT@ is not an icon file (.ico)"
+        "-|--icon @ICONS@/image.png|@ICONS@/image.png is not an icon file (.ico)"
+        "-|--icon @ICONS@/cursor.ico|@ICONS@/cursor.ico is not an icon file (.ico)"
+        "-|--icon @ICONS@/empty.ico|@ICONS@/empty.ico is not an icon file (.ico): it holds no image"
+        "-|--icon @ICONS@/long-list.ico|@ICONS@/long-list.ico is not an icon file (.ico): it ends inside its list of images"
+        "-|--icon @ICONS@/cut.ico|@ICONS@/cut.ico is not an icon file (.ico): an image lies outside it"
+        "-|--icon @ICONS@/icon.ico --sign @PFX@ --password-file @WRONG@|wrong password for @PFX@"
     )
     local row environment arguments expected word
     for row in "${cases[@]}"; do
