@@ -135,7 +135,7 @@ void GetStartupInfoA(unsigned long* flags, unsigned short* showWindow);
 bool GetConsoleMode(Handle console, unsigned long* mode);
 
 // Writes length characters of UTF-16 to the console, which shows them in its own
-// characters. True when all of them were written.
+// characters, as many calls as it takes. True when all of them were written.
 bool WriteConsoleW(Handle console, const wchar_t* text, unsigned long length);
 
 // Windows' own description of the error number error, from the system's messages, in the

@@ -249,8 +249,17 @@ bool GetConsoleMode(Handle console, unsigned long* mode)
 
 bool WriteConsoleW(Handle console, const wchar_t* text, unsigned long length)
 {
-    DWORD written = 0;
-    return ::WriteConsoleW(console, text, length, &written, nullptr) != FALSE && written == length;
+    // A console may take less than it is given, and the rest then.
+    while (length > 0) {
+        DWORD written = 0;
+        if (::WriteConsoleW(console, text, length, &written, nullptr) == FALSE || written == 0 ||
+            written > length) {
+            return false;
+        }
+        text += written;
+        length -= written;
+    }
+    return true;
 }
 
 unsigned long FormatMessageW(unsigned long error, wchar_t* text, unsigned long size)

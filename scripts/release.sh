@@ -78,13 +78,13 @@ FromCaller() {
     esac
 }
 
-# Refuses TEXT, given with OPTION, unless it is one line of UTF-8 text.
+# Refuses TEXT, given with OPTION, unless it is one line of UTF-8 text: no control
+# character, C0 or C1 (NEXT LINE among them), and no line or paragraph separator.
 # Usage: CheckText OPTION TEXT
 CheckText() {
     local option=$1 text=$2
     printf '%s' "$text" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 || Fail "$option is not UTF-8 text"
-    # The comparison also sees a line break at the end, which $(...) drops.
-    [ "$(printf '%s' "$text" | LC_ALL=C tr -d '\001-\037\177')" = "$text" ] ||
+    printf '%s' "$text" | perl -CI -ne 'exit 1 if /[\x{0}-\x{1f}\x{7f}-\x{9f}\x{2028}\x{2029}]/' ||
         Fail "$option holds a control character (a line break, a tab): the file's Properties show one line"
 }
 
@@ -158,6 +158,9 @@ CheckText --product-name "$productName"
     Fail "the product name is empty: it names the launcher in its Properties and its signature"
 CheckText --company "$company"
 CheckText --copyright "$copyright"
+# A company or copyright of blanks only is none, as an empty one is.
+[ -n "${company//[[:space:]]/}" ] || company=''
+[ -n "${copyright//[[:space:]]/}" ] || copyright=
 [ -z "$icon" ] || CheckIcon "$icon"
 branded=''
 if [ "$productName" != Brixhold ] || [ -n "$company$copyright$icon" ]; then

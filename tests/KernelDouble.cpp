@@ -432,8 +432,8 @@ unsigned long FormatMessageW(unsigned long error, wchar_t* text, unsigned long s
         Log(call + "none");
         return 0;
     }
-    // Too long for the buffer, as FormatMessageW fails then.
-    if (description->second.size() > size) {
+    // Too long for the buffer, terminator included, as FormatMessageW fails then.
+    if (description->second.size() >= size) {
         Log(call + "too long");
         return 0;
     }

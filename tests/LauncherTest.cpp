@@ -276,6 +276,15 @@ KernelScript StartFails(unsigned long error)
     return script;
 }
 
+// A start failing in a directory of 114 characters, the longest the command line holds,
+// with the number that takes the most characters as a signed decimal.
+KernelScript LongestStartFailing()
+{
+    KernelScript script = StartFails(0x80000000UL);
+    script.ModuleFileName = DirectoryOfLength(114) + "\\BRIXHOLD.EXE";
+    return script;
+}
+
 const char DefaultPath[] = "D:\\PKG\\DISK1\\BRIXHOLD.EXE";
 const char DefaultDirectory[] = "D:\\PKG\\DISK1";
 
@@ -373,6 +382,13 @@ TEST(RunLauncher, ReportsEachFailureAndStopsThere)
         // Shown as a signed decimal, as the message always has.
         {"error number with the top bit set", StartFails(0x80070005UL),
          FailedStartOutput("-2147024891"), FailedStartCalls("2147942405")},
+        // The longest message: the longest command line and the longest number.
+        {"longest message", LongestStartFailing(),
+         "Brixhold.exe: Failed to run: SETUP.EXE -i " + DirectoryOfLength(114) + "\\BRIXHOLD.INF -s " +
+             DirectoryOfLength(114) + ", Error Code: -2147483648\n",
+         Then(CallsUpToStart(PathCalls(DirectoryOfLength(114) + "\\BRIXHOLD.EXE"), DirectoryOfLength(114),
+                             DirectoryOfLength(114), "failed"),
+              {"GetLastError() -> 2147483648"})},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -937,12 +953,18 @@ TEST(RunLauncher, WritesAFailureInTheConsolesOwnCharactersAndBytesElsewhere)
           "WriteConsoleW(output, \"Line one line two.\\r\\n\")"}},
         {"no description", infMissing, "",
          {"WriteConsoleW(output, \"" + notFound + "\\r\\n\")", "FormatMessageW(2, 512) -> none"}},
+        {"longest description",
+         with(infMissing, [](KernelScript& s) { s.Descriptions = {{2, std::wstring(511, L'x')}}; }), "",
+         {"WriteConsoleW(output, \"" + notFound + "\\r\\n\")", "FormatMessageW(2, 512) -> \"" + std::string(511, 'x') + "\"",
+          "WriteConsoleW(output, \"" + std::string(511, 'x') + "\\r\\n\")"}},
         {"description too long",
-         with(infMissing, [](KernelScript& s) { s.Descriptions = {{2, std::wstring(513, L'x')}}; }), "",
+         with(infMissing, [](KernelScript& s) { s.Descriptions = {{2, std::wstring(512, L'x')}}; }), "",
          {"WriteConsoleW(output, \"" + notFound + "\\r\\n\")", "FormatMessageW(2, 512) -> too long"}},
         // No error number, no description.
         {"module file name not valid", FailingOnConsole(ModuleFileName("C:/PKG/BRIXHOLD.EXE")), "",
          {"WriteConsoleW(output, \"Brixhold.exe: Module file name not valid\\r\\n\")"}},
+        // A message the code page's conversion fails on is written as its bytes.
+        {"no conversion", FailingOnConsole(ConversionFails()), "Brixhold.exe: Module file name not valid\n", {}},
         {"a file or a pipe", with(infMissing, [](KernelScript& s) {
              s.OutputIsConsole = false;
              s.Descriptions = {{2, FileNotFound}};

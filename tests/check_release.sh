@@ -136,8 +136,9 @@ CheckArchive() {
     [ -f "$tree/dist/$name.zip" ] || return 1
     local sums
     sums=$(printf '%s  %s' "$(sha256sum "$tree/dist/$name.zip" | cut -d ' ' -f 1)" "$name.zip")
-    [ "$(cat "$tree/dist/$name.zip.sha256" 2>/dev/null)" = "$sums" ] ||
-        Fail "$name.zip.sha256 holds [$(cat "$tree/dist/$name.zip.sha256" 2>/dev/null)], not [$sums]"
+    # Byte for byte, its line end included, which $(...) would drop.
+    printf '%s\n' "$sums" | cmp -s - "$tree/dist/$name.zip.sha256" ||
+        Fail "$name.zip.sha256 holds [$(od -An -c "$tree/dist/$name.zip.sha256" 2>/dev/null)], not [$sums] and a line feed"
     (cd "$tree/dist" && sha256sum --strict -c "$name.zip.sha256" >/dev/null 2>&1) ||
         Fail "sha256sum -c does not accept $name.zip.sha256"
     Unpack "$tree/dist/$name.zip" "$unpacked"
@@ -152,7 +153,9 @@ CheckArchive() {
 # each, in the order of their sizes), laid out as the launcher's icon group reads back;
 # and files that are no icon: cursor.ico (a cursor), empty.ico (no image), cut.ico (the
 # icon without its last byte), long-list.ico (more images than the file has entries),
-# image.png (the signature of a PNG file).
+# zero-length.ico and overlapping.ico (an image of no bytes, and one at the start of the
+# file), reserved.ico (a header whose reserved word is not 0), image.png (the signature
+# of a PNG file).
 # Usage: NewIcons DIR
 NewIcons() {
     mkdir -p "$1"
@@ -180,6 +183,10 @@ files = {
     "empty.ico": icon(1, []),
     "cut.ico": icon(1, images)[:-1],
     "long-list.ico": icon(1, images[:1], count=100),
+    # The first entry's length, then its offset, zero; the header's reserved word one.
+    "zero-length.ico": (lambda d: d[:14] + bytes(4) + d[18:])(icon(1, images)),
+    "overlapping.ico": (lambda d: d[:18] + bytes(4) + d[22:])(icon(1, images)),
+    "reserved.ico": b"\x01\x00" + icon(1, images)[2:],
     "image.png": b"\x89PNG\r\n\x1a\n" + bytes(64),
 }
 for name, data in files.items():
@@ -333,7 +340,7 @@ Case_options() {
 
     # WHAT | THE ARCHIVE'S NAME AFTER Brixhold-VERSION-win32 | LEVEL | PRODUCT NAME |
     # COMPANY | COPYRIGHT | ICON | SIGNED: THE SIGNATURE'S DESCRIPTION, "none" for none
-    # (each "-" for not given)
+    # (each "-" for not given; "(blanks)" for three blanks, which are none)
     local cases=(
         "level alone|-requireAdministrator|requireAdministrator|-|-|-|-|-"
         "branding text, another level|-highestAvailable-branded|highestAvailable|Müller Büro 7|$tricky|© 2026 Müller Büro 7, 100% \"echt\" ?? C:\\Medien|-|-"
@@ -343,11 +350,14 @@ Case_options() {
         "product name beyond ASCII, signed|-branded-signed|-|Müller Büro 7 ©|-|-|-|Muller Buro 7 (C) setup launcher"
         "product name with no ASCII form, signed|-branded-signed|-|ソフト|-|-|-|none"
         "the defaults given|-|asInvoker|Brixhold|-|-|-|-"
+        "company and copyright of blanks: none|-|-|-|(blanks)|(blanks)|-|-"
     )
     local row what suffix level product company copyright icon description
     for row in "${cases[@]}"; do
         IFS='|' read -r what suffix level product company copyright icon description <<<"$row"
         local options=()
+        [ "$company" != '(blanks)' ] || { options+=(--company '   '); company=-; }
+        [ "$copyright" != '(blanks)' ] || { options+=(--copyright '   '); copyright=-; }
         [ "$level" = - ] || options+=(--execution-level "$level")
         [ "$product" = - ] || options+=(--product-name "$product")
         [ "$company" = - ] || options+=(--company "$company")
@@ -546,6 +556,8 @@ Fill() {
     text=${text//@BLANKS@/   }
     text=${text//@TWO_LINES@/$'Example\nMedia'}
     text=${text//@TAB@/$'Example\tMedia'}
+    text=${text//@NEXT_LINE@/$'Example\xc2\x85Media'}
+    text=${text//@LINE_SEPARATOR@/$'Example\xe2\x80\xa8Media'}
     text=${text//@LATIN1@/$'M\xfcller'}
     printf '%s' "$text"
 }
@@ -606,6 +618,8 @@ Case_bad_input() {
         "-|--product-name @BLANKS@ --company Example|the product name is empty: "
         "-|--company @TWO_LINES@|--company holds a control character (a line break, a tab): the file's Properties show one line"
         "-|--copyright @TAB@|--copyright holds a control character "
+        "-|--company @NEXT_LINE@|--company holds a control character "
+        "-|--copyright @LINE_SEPARATOR@|--copyright holds a control character "
         "-|--product-name @LATIN1@|--product-name is not UTF-8 text"
         "-|--icon|--icon needs an .ico file; usage: "
         "-|--icon @NONE@|no icon file @NONE@"
@@ -616,6 +630,9 @@ Case_bad_input() {
         "-|--icon @ICONS@/empty.ico|@ICONS@/empty.ico is not an icon file (.ico): it holds no image"
         "-|--icon @ICONS@/long-list.ico|@ICONS@/long-list.ico is not an icon file (.ico): it ends inside its list of images"
         "-|--icon @ICONS@/cut.ico|@ICONS@/cut.ico is not an icon file (.ico): an image lies outside it"
+        "-|--icon @ICONS@/zero-length.ico|@ICONS@/zero-length.ico is not an icon file (.ico): an image lies outside it"
+        "-|--icon @ICONS@/overlapping.ico|@ICONS@/overlapping.ico is not an icon file (.ico): an image lies outside it"
+        "-|--icon @ICONS@/reserved.ico|@ICONS@/reserved.ico is not an icon file (.ico)"
         "-|--icon @ICONS@/icon.ico --sign @PFX@ --password-file @WRONG@|wrong password for @PFX@"
     )
     local row environment arguments expected word

@@ -710,7 +710,7 @@ ExpectKernelCallsThroughShortForm() {
 # set up as the shell asks and ended after the start; the setup program gets the
 # parameters unquoted after its own full path, which the shell quotes, runs in the
 # medium, with its window shown normally, and its handle is let go of. Without a
-# SETUP.EXE the shell's error number comes back.
+# SETUP.EXE the shell's error number comes back, read before COM is ended.
 Case_elevated_start() {
     local host=$build/ElevatedStartHost.exe
     NewMedium "$caseDir/New Disk"
@@ -738,10 +738,15 @@ Case_elevated_start() {
 
     NewMedium "$caseDir/no setup program"
     rm "$medium/SETUP.EXE"
-    RunWindows "$host" "$windowsMedium\\Brixhold.exe"
+    WINEDEBUG=+relay,+process,+loaddll RunWindows "$host" "$windowsMedium\\Brixhold.exe"
+    mv "$caseDir/stderr" "$caseDir/trace"
     WaitForWine
     ExpectEqual "exit status without SETUP.EXE" 1 "$status"
     ExpectEqual "output without SETUP.EXE" "error 2" "$(tr -d '\r' <"$caseDir/stdout")"
+    KernelCallsOfTrace "$host"
+    ExpectSameLines "calls of a failed start through the shell, after COM is set up" "$(printf '%s\n' \
+        "CoInitializeEx(0, 0x6) -> 0" "ShellExecuteExA() -> 0" "GetLastError() -> 0x2" "CoUninitialize()")" \
+        "$(sed -n '/^CoInitializeEx/,$p' <<<"$calls")"
 }
 
 # The probe holds on until a file appears that is made only once the launcher has
@@ -948,12 +953,15 @@ Case_console_window() {
         "FlushConsoleInputBuffer(input) -> 0x1" "ReadConsoleA(input, 0x10) -> 0x1")" \
         "$(sed -n '/^GetStdHandle/,$p' <<<"$calls" | FormatMessageLength)"
 
-    # Message 4, shared with cmd: its description follows.
+    # Message 4, shared with cmd: its description follows, which for ERROR_BAD_EXE_FORMAT
+    # holds an insert, %1, shown as it is.
     : >"$medium/BRIXHOLD.INF"
-    rm "$medium/SETUP.EXE"
+    echo "not a program" >"$medium/SETUP.EXE"
+    Describe 193
+    [[ $description == *%1* ]] || Fail "Wine's description of error 193 holds no insert: [$description]"
     StartOnTerminal "$(WindowsCommand cmd /c Brixhold.exe)"
     EndOnTerminal 30
-    message="Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 2"
+    message="Brixhold.exe: Failed to run: SETUP.EXE -i $windowsMedium\\BRIXHOLD.INF -s $windowsMedium, Error Code: 193"
     ExpectEqual "terminal of a failed start under cmd /c, blanks left out" \
         "${message// /}$description" "$(TerminalText)"
 
