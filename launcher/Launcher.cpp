@@ -51,16 +51,23 @@ int ReportFailure(const char* message)
     return ExitFailure;
 }
 
-// Any entry of that name passes, file or directory; nothing is opened or read, and the
-// right to list the directory is not needed. Otherwise *error tells why it is not there.
-bool InfFileExists(const char* infPath, unsigned long* error)
+// The attributes of the entry at path, read from the entry itself: nothing is opened or
+// read, and the right to list its directory is not needed. False with *error telling why
+// when there is no such entry, or it cannot be reached.
+bool ReadEntry(const char* path, unsigned long* attributes, unsigned long* error)
 {
-    unsigned long attributes = 0;
-    if (!Kernel::GetFileAttributesA(infPath, &attributes)) {
+    if (!Kernel::GetFileAttributesA(path, attributes)) {
         *error = Kernel::GetLastError();
         return false;
     }
     return true;
+}
+
+// Any entry of that name passes, file or directory.
+bool InfFileExists(const char* infPath, unsigned long* error)
+{
+    unsigned long attributes = 0;
+    return ReadEntry(infPath, &attributes, error);
 }
 
 // Only a file passes; a directory is reported as Windows would report a start that found
@@ -70,8 +77,7 @@ bool InfFileExists(const char* infPath, unsigned long* error)
 bool SetupProgramExists(const char* setupPath, unsigned long* error)
 {
     unsigned long attributes = 0;
-    if (!Kernel::GetFileAttributesA(setupPath, &attributes)) {
-        *error = Kernel::GetLastError();
+    if (!ReadEntry(setupPath, &attributes, error)) {
         return false;
     }
     if ((attributes & Kernel::FileAttributeDirectory) != 0) {

@@ -160,7 +160,7 @@ CheckText --company "$company"
 CheckText --copyright "$copyright"
 # A company or copyright of blanks only is none, as an empty one is.
 [ -n "${company//[[:space:]]/}" ] || company=''
-[ -n "${copyright//[[:space:]]/}" ] || copyright=
+[ -n "${copyright//[[:space:]]/}" ] || copyright=''
 [ -z "$icon" ] || CheckIcon "$icon"
 branded=''
 if [ "$productName" != Brixhold ] || [ -n "$company$copyright$icon" ]; then

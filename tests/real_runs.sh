@@ -455,30 +455,29 @@ Case_names_the_code_page_shows() {
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
 }
 
-# Runs the cases that follow in code page 932, as on a Japanese system, from a locale
-# built with localedef under the build folder.
-UseJapaneseCodePage() {
+# Runs the cases that follow in the UTF-8 locale of language $1 (ja_JP), built with
+# localedef under the build folder, from which Wine takes its ANSI code page; the
+# probe's record is then in the encoding $2 (CP932).
+UseLocale() {
     local locales=$runs/locale
-    if [ ! -d "$locales/ja_JP.UTF-8" ]; then
+    if [ ! -d "$locales/$1.UTF-8" ]; then
         mkdir -p "$locales"
-        localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" || Fail "could not build the locale ja_JP.UTF-8"
+        localedef -i "$1" -f UTF-8 "$locales/$1.UTF-8" || Fail "could not build the locale $1.UTF-8"
     fi
-    export LOCPATH=$locales LC_ALL=ja_JP.UTF-8
-    recordEncoding=CP932
+    export LOCPATH=$locales LC_ALL=$1.UTF-8
+    recordEncoding=$2
 }
 
-# Runs the cases that follow with UTF-8 as the ANSI code page (65001), as Windows 10 has
-# it with "Use Unicode UTF-8 for worldwide language support": Wine takes it from a UTF-8
-# locale for whose language Windows knows no other code page, built with localedef
-# under the build folder.
+# Code page 932, as on a Japanese system.
+UseJapaneseCodePage() {
+    UseLocale ja_JP CP932
+}
+
+# UTF-8 as the ANSI code page (65001), as Windows 10 has it with "Use Unicode UTF-8 for
+# worldwide language support": Wine takes it from a UTF-8 locale for whose language
+# Windows knows no other code page.
 UseUtf8CodePage() {
-    local locales=$runs/locale
-    if [ ! -d "$locales/hi_IN.UTF-8" ]; then
-        mkdir -p "$locales"
-        localedef -i hi_IN -f UTF-8 "$locales/hi_IN.UTF-8" || Fail "could not build the locale hi_IN.UTF-8"
-    fi
-    export LOCPATH=$locales LC_ALL=hi_IN.UTF-8
-    recordEncoding=UTF-8
+    UseLocale hi_IN UTF-8
 }
 
 # In UTF-8 a kanji takes three bytes: a directory of 40 of them fits 114 UTF-16
@@ -499,16 +498,9 @@ Case_utf8_code_page() {
     ExpectSetupStarted "$windowsMedium" "$windowsMedium\\BRIXHOLD.INF"
 }
 
-# Runs the cases that follow in code page 1251, as on a Russian system, whose console's
-# own code page is 866, from a locale built with localedef under the build folder.
+# Code page 1251, as on a Russian system, whose console's own code page is 866.
 UseCyrillicCodePage() {
-    local locales=$runs/locale
-    if [ ! -d "$locales/ru_RU.UTF-8" ]; then
-        mkdir -p "$locales"
-        localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" || Fail "could not build the locale ru_RU.UTF-8"
-    fi
-    export LOCPATH=$locales LC_ALL=ru_RU.UTF-8
-    recordEncoding=CP1251
+    UseLocale ru_RU CP1251
 }
 
 # On a Japanese system (code page 932), under a Japanese name in a Japanese directory:
@@ -866,6 +858,18 @@ FormatMessageLength() {
     sed 's/^\(FormatMessageW(.*) -> \)0x[0-9a-f]*$/\1LENGTH/'
 }
 
+# Lays out a medium in the folder $1 without its INF file, and runs there from now on.
+# Sets message to the failure it meets, description and descriptionLength as Describe
+# does for it (ERROR_FILE_NOT_FOUND), and shown to both as the terminal shows them.
+NewMediumWithoutInf() {
+    NewMedium "$1"
+    rm "$medium/BRIXHOLD.INF"
+    workDirectory=$medium
+    message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
+    Describe 2
+    shown=${message// /}$description
+}
+
 # Runs COMMAND on a terminal of its own, and once the question is shown, types nothing for
 # a few seconds, checks that it is still running, then types KEY (Enter unless given): a
 # failure alone on its console must end then, with status 1, its message and the
@@ -898,13 +902,8 @@ ExpectWaitForEnter() { # WHAT COMMAND [KEY]
 # console, USER32 loaded from the system directory and let go of.
 Case_console_window() {
     trap '' PIPE
-    NewMedium "$caseDir/medium"
-    rm "$medium/BRIXHOLD.INF"
-    local message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
-    local description descriptionLength shown
-    Describe 2
-    shown=${message// /}$description
-    workDirectory=$medium
+    local message description descriptionLength shown
+    NewMediumWithoutInf "$caseDir/medium"
 
     ExpectWaitForEnter "alone on its console" "$(WindowsCommand "$medium/Brixhold.exe")"
     ExpectWaitForEnter "Enter typed before the question" \
@@ -976,13 +975,8 @@ Case_console_window() {
 # on a console of the launcher's own, and on one it shares with cmd, as named; written to
 # a file, it is the message's bytes in the ANSI code page ($recordEncoding).
 ExpectShownAsNamed() {
-    NewMedium "$caseDir/$1"
-    rm "$medium/BRIXHOLD.INF"
-    workDirectory=$medium
-    local message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
-    local description descriptionLength shown
-    Describe 2
-    shown=${message// /}$description
+    local message description descriptionLength shown
+    NewMediumWithoutInf "$caseDir/$1"
     ExpectWaitForEnter "$1, alone on its console" "$(WindowsCommand "$medium/Brixhold.exe")"
     StartOnTerminal "$(WindowsCommand cmd /c Brixhold.exe)"
     EndOnTerminal 30
