@@ -1940,6 +1940,11 @@ TEST(RunLauncher, QuotesThePathsWhenReleasedSo)
          "CreateProcessA(\"D:\\PKG\\DISK1\\SETUP.EXE\", \"SETUP.EXE -i \"D:\\PKG\\DISK1\\BRIXHOLD.INF\" "
          "-s \"D:\\PKG\\DISK1\"\", inherit false, flags 8, environment null, directory \"D:\\PKG\\DISK1\") "
          "-> failed"},
+        // Where the system has no wide calls, the path it gives is taken as it is.
+        {"no wide calls", WithoutWideCalls(ModuleFileName(DefaultPath)), "", "CreateProcessA",
+         "CreateProcessA(\"D:\\PKG\\DISK1\\SETUP.EXE\", \"SETUP.EXE -i \"D:\\PKG\\DISK1\\BRIXHOLD.INF\" "
+         "-s \"D:\\PKG\\DISK1\"\", inherit false, flags 8, environment null, directory \"D:\\PKG\\DISK1\") "
+         "-> process#1, thread#2"},
         {"through the shell", elevated, "", "ShellExecuteExA",
          "ShellExecuteExA(\"runas\", \"M:\\SETUP.EXE\", \"-i \"M:\\BRIXHOLD.INF\" -s \"M:\\\\\"\", "
          "directory \"M:\\\", show 1, mask 0x540) -> process#1"},
