@@ -47,6 +47,8 @@ TEST(ReadSetupArguments, ReadsThePathsOfTheLaunchersCommandLine)
          L"F:\\Disk 1\\BRIXHOLD.INF", L"F:\\Disk 1"},
         {"tab after the first word", L"SETUP.EXE\t-i D:\\PKG\\BRIXHOLD.INF -s D:\\PKG",
          L"D:\\PKG\\BRIXHOLD.INF", L"D:\\PKG"},
+        {"blanks after the first word", L"SETUP.EXE   -i D:\\PKG\\BRIXHOLD.INF -s D:\\PKG",
+         L"D:\\PKG\\BRIXHOLD.INF", L"D:\\PKG"},
         // A folder named like the parameters: only one " -s " splits the line so.
         {"folder named like the parameters", L"SETUP.EXE -i D:\\Disk -s 2\\BRIXHOLD.INF -s D:\\Disk -s 2",
          L"D:\\Disk -s 2\\BRIXHOLD.INF", L"D:\\Disk -s 2"},
@@ -57,6 +59,10 @@ TEST(ReadSetupArguments, ReadsThePathsOfTheLaunchersCommandLine)
         {"other parameters", L"SETUP.EXE /S", nullptr, nullptr},
         {"another INF file", L"SETUP.EXE -i D:\\PKG\\OTHER.INF -s D:\\PKG", nullptr, nullptr},
         {"INF file in another folder", L"SETUP.EXE -i D:\\A\\BRIXHOLD.INF -s D:\\B", nullptr, nullptr},
+        // As long as the launcher's line, but of another form.
+        {"another INF file of the same length", L"SETUP.EXE -i D:\\PKG\\BRIXHOLD.TXT -s D:\\PKG", nullptr, nullptr},
+        {"INF file beside the folder", L"SETUP.EXE -i D:\\PKG_BRIXHOLD.INF -s D:\\PKG", nullptr, nullptr},
+        {"another option before the INF path", L"SETUP.EXE /i D:\\PKG\\BRIXHOLD.INF -s D:\\PKG", nullptr, nullptr},
         {"no backslash after the drive", L"SETUP.EXE -i D:BRIXHOLD.INF -s D:", nullptr, nullptr},
         {"no folder", L"SETUP.EXE -i \\BRIXHOLD.INF -s ", nullptr, nullptr},
         {"first word without its closing quote", L"\"D:\\PKG\\SETUP.EXE -i D:\\PKG\\BRIXHOLD.INF -s D:\\PKG",
