@@ -19,7 +19,9 @@
 #   without_analysers
 #              A release on a machine without the analysers, the host compilers and the
 #              test tools (gone from the path, and not installed as far as dpkg-query
-#              tells), which must install nothing, gives the default archive.
+#              tells), which must install nothing, gives the default archive. On a
+#              machine without any of the packages, a release, signed or not, asks to
+#              install only those it needs.
 #   timestamp  Signed with a time stamp from an RFC 3161 server on 127.0.0.1, made here
 #              with openssl: the stamp verifies against the server's CA, and keeps the
 #              signature valid after the signer's certificate has expired, which one
@@ -397,10 +399,16 @@ Case_options() {
         "icon alone|-branded-@DIGEST@|-|-|-|-|-|icon.ico|-|-"
         "company alone|-branded-@DIGEST@|-|-|-|Example Media Ltd.|-|-|-|-"
         "product version alone, four numbers, leading zeros|-branded-@DIGEST@|-|-|2026.01.065535.0|-|-|-|-|-"
+        # Each differs from a row above in one part of the branding only: the product
+        # version, the company, the copyright.
+        "product version and company|-branded-@DIGEST@|-|-|2026.01.065535.0|Example Media Ltd.|-|-|-|-"
+        "product version, company and copyright|-branded-@DIGEST@|-|-|2026.01.065535.0|Example Media Ltd.|(c) 2026 Example Media Ltd.|-|-|-"
         "quoted paths alone|-quoted|-|-|-|-|-|-|yes|-"
         "everything, signed|-requireAdministrator-branded-@DIGEST@-signed|requireAdministrator|Example & <Setup>|3.1.4|Example Media Ltd.|(c) 2026 Example Media Ltd.|icon.ico|-|Example & <Setup> setup launcher"
         "everything, another icon, quoted and signed|-highestAvailable-branded-@DIGEST@-quoted-signed|highestAvailable|Example & <Setup>|3.1.4|Example Media Ltd.|(c) 2026 Example Media Ltd.|icon-blue.ico|yes|Example & <Setup> setup launcher"
         "product name beyond ASCII, signed|-branded-@DIGEST@-signed|-|Müller Büro 7 © Grüße aus Ærø, ÜBER Ålborg|-|-|-|-|-|Mueller Buero 7 (C) Gruesse aus AEroe, UEBER Aalborg setup launcher"
+        # Each letter of the rules, small, and capital before a small and a capital letter.
+        "product name of the other letters, signed|-branded-@DIGEST@-signed|-|Ärger ÄRGER Öl ÖL Über ÅS Øl ØL, Bär Höhe på|-|-|-|-|-|Aerger AERGER Oel OEL Ueber AAS Oel OEL, Baer Hoehe paa setup launcher"
         "product name with no ASCII form, signed|-branded-@DIGEST@-signed|-|ソフト|-|-|-|-|-|none"
         "the defaults given|-|asInvoker|Brixhold|$version|-|-|-|-|-"
         "company and copyright of blanks: none|-|-|-|-|(blanks)|(blanks)|-|-|-"
@@ -748,6 +756,7 @@ Case_bad_input() {
         "-|--product-version 7.|--product-version 7. is not 1 to 4 numbers "
         "-|--product-version v7|--product-version v7 is not 1 to 4 numbers "
         "-|--product-version 7,2|--product-version 7,2 is not 1 to 4 numbers "
+        "-|--product-version 1.99999999999999999999|--product-version 1.99999999999999999999 is not 1 to 4 numbers "
         "-|--quote-paths yes|unknown option: yes; usage: "
         "-|--quote-paths --product-version 99999|--product-version 99999 is not 1 to 4 numbers "
     )
@@ -905,6 +914,23 @@ exit 1
     chmod +x "$bin/fakes"/*
 }
 
+# A machine that has none of the packages a release may need: in the folder BIN,
+# dpkg-query, which says that no package is installed, apt-get, which writes down how it
+# was called, passes its update and fails its install, and sudo, which runs apt-get.
+# Usage: NewBareMachine BIN
+NewBareMachine() {
+    local bin=$1
+    rm -rf "$bin"
+    mkdir -p "$bin/fakes"
+    printf '#!/bin/sh\nexit 1\n' >"$bin/fakes/dpkg-query"
+    printf '#!/bin/sh
+echo "$*" >>"%s/apt-get"
+[ "$1" = update ]
+' "$bin" >"$bin/fakes/apt-get"
+    printf '#!/bin/sh\nexec "$@"\n' >"$bin/fakes/sudo"
+    chmod +x "$bin/fakes"/*
+}
+
 Case_without_analysers() {
     local tree=$work/without-analysers bin=$work/release-machine
     [ -f "$work/unsigned.zip" ] || { Fail "no unsigned archive: the archive case comes first"; return; }
@@ -917,6 +943,32 @@ Case_without_analysers() {
     if PATH=$bin/fakes:$bin/tools command -v clang-tidy cppcheck python3 >/dev/null; then
         Fail "the machine has an analyser or python3 after all"
     fi
+
+    # On a machine that has none of them, a release asks to install the packages it needs
+    # and no others: the build's and the packing's, and the signing tools when it signs.
+    # The install fails, which ends the release before the build.
+    # WHAT | OPTIONS | THE PACKAGES ASKED FOR
+    local bare=$work/bare-machine build='cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 git zip'
+    local rows=(
+        "unsigned|-|$build"
+        "signed|--sign @BARE@/signer.pfx --password-file @BARE@/password|$build openssl osslsigncode"
+    )
+    local row what arguments expected word asked
+    for row in "${rows[@]}"; do
+        IFS='|' read -r what arguments expected <<<"$row"
+        local options=()
+        if [ "$arguments" != - ]; then
+            for word in $arguments; do options+=("${word//@BARE@/$bare}"); done
+        fi
+        NewBareMachine "$bare"
+        rm -rf "$tree/dist"
+        PATH=$bare/fakes:$PATH Release "$tree" "${options[@]}"
+        [ "$status" -ne 0 ] || Fail "$what, on a bare machine: release.sh did not stop when the install failed"
+        asked=$(sed -n 's/^install -y -qq //p' "$bare/apt-get" 2>/dev/null)
+        [ "$asked" = "$expected" ] ||
+            Fail "$what, on a bare machine: release.sh asked to install [$asked], not [$expected]"
+        [ -z "$(ls -A "$tree/dist" 2>/dev/null)" ] || Fail "$what, on a bare machine: dist/ holds $(ls -A "$tree/dist")"
+    done
 }
 
 if ! declare -F "Case_$case" >/dev/null; then
