@@ -2,13 +2,27 @@
 #define BRIXHOLD_TESTS_SHA256SUM_H
 
 // The reference the launcher's SHA-256 is checked against: what sha256sum gives for a
-// message, sent to its standard input through a pipe.
+// message, sent to its standard input through a pipe, and a digest written as it writes it.
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "launcher/Sha256.h"
+
+// A digest in sha256sum's 64 small hexadecimal digits.
+inline std::string Hex(const unsigned char (&digest)[Sha256Size])
+{
+    const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : digest) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    return hex;
+}
 
 // The 64 hexadecimal digits sha256sum gives for the size bytes at message, or an empty
 // string when it could not be run.

@@ -11,17 +11,6 @@
 
 namespace {
 
-std::string Hex(const unsigned char (&digest)[Sha256Size])
-{
-    const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0xF];
-    }
-    return hex;
-}
-
 // The digest of message, added in pieces of the sizes given, in turn, until it runs out.
 std::string Sha256Of(const std::string& message, const std::vector<size_t>& pieces = {})
 {

@@ -16,17 +16,6 @@
 
 namespace {
 
-std::string Hex(const unsigned char (&digest)[Sha256Size])
-{
-    const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0xF];
-    }
-    return hex;
-}
-
 std::string Sha256Of(const std::vector<unsigned char>& message, size_t first, size_t second)
 {
     Sha256 hash;
