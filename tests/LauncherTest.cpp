@@ -1225,6 +1225,19 @@ struct OutputCase {
     Calls ExpectedWrites;      // to the console, and the descriptions asked for
 };
 
+// Each case fails with status 1, writing what it expects.
+template <size_t Count>
+void ExpectOutputs(const OutputCase (&cases)[Count])
+{
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LauncherRun run = RunAgainst(c.Script);
+        EXPECT_EQ(1, run.Status);
+        EXPECT_EQ(c.ExpectedBytes, run.Output);
+        EXPECT_EQ(c.ExpectedWrites, ConsoleWrites());
+    }
+}
+
 // On a console a failure's message is written as UTF-16, converted from the code page,
 // so that it shows in the console's own characters, and Windows' description of its
 // error number follows on a line of its own. Anywhere else, and where the console takes
@@ -1299,13 +1312,7 @@ TEST(RunLauncher, WritesAFailureInTheConsolesOwnCharactersAndBytesElsewhere)
           "FormatMessageW(2, 512) -> \"The system cannot find the file specified.\\r\\n\"",
           "WriteConsoleW(output, \"The system cannot find the file specified.\\r\\n\") -> failed"}},
     };
-    for (const OutputCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const LauncherRun run = RunAgainst(c.Script);
-        EXPECT_EQ(1, run.Status);
-        EXPECT_EQ(c.ExpectedBytes, run.Output);
-        EXPECT_EQ(c.ExpectedWrites, ConsoleWrites());
-    }
+    ExpectOutputs(cases);
 }
 
 // The calls that ask for the description in the console's language, ask for it, and
@@ -1470,13 +1477,7 @@ TEST(RunLauncher, NeverWritesWhatTheConsoleTookAgain)
          {"WriteConsoleW(output, \"" + message + "\\r\\n\")", described,
           "WriteConsoleW(output, \"" + description + "\\r\\n\") -> failed"}},
     };
-    for (const OutputCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const LauncherRun run = RunAgainst(c.Script);
-        EXPECT_EQ(1, run.Status);
-        EXPECT_EQ(c.ExpectedBytes, run.Output);
-        EXPECT_EQ(c.ExpectedWrites, ConsoleWrites());
-    }
+    ExpectOutputs(cases);
 }
 
 // The calls from the look at the temporary folder on, up to the look at the console's
