@@ -1165,7 +1165,7 @@ WineTemporaryFolder() {
 # console of its own, and on one it shares with cmd, message 3 and its description are
 # followed by a line that says to extract the archive first; written to a file, the
 # message is one line, and nothing more. The launcher goes by the temporary folder's
-# name on drive C:, as Windows gives it.
+# name on drive C:, as Windows gives it, and by its long form where TMP is a short one.
 Case_archive_copy_in_temporary_folder() {
     trap '' PIPE
     local windowsTemp hostTemp message description descriptionLength shown
@@ -1192,6 +1192,25 @@ Case_archive_copy_in_temporary_folder() {
     ExpectEqual "bytes of output to a file" "$(printf '%s\r\n' "$message" | od -An -c)" \
         "$(od -An -c "$caseDir/stdout")"
     rm -rf "$hostTemp/Temp1_Disk 1.zip"
+
+    # Windows often names the temporary folder by a short form (C:\Users\JOHNSM~1\...):
+    # TMP, which Windows reads first, in a short form, and the launcher by its long path
+    # (no blank in it: cmd /c would split the command there).
+    NewMedium "$hostTemp/TemporaryFolder/Temp1_Disk.zip/Disk"
+    rm "$medium/BRIXHOLD.INF" "$medium/SETUP.EXE"
+    workDirectory=$medium
+    RunWindows cmd.exe /c dir /x "$windowsTemp"
+    local shortTemp
+    shortTemp=$(tr -d '\r' <"$caseDir/stdout" | sed -n 's/^.*<DIR> *\([^ ]\+\) \+TemporaryFolder$/\1/p')
+    [ -n "$shortTemp" ] || Fail "no short form of $windowsTemp\\TemporaryFolder"
+    windowsMedium="$windowsTemp\\TemporaryFolder\\Temp1_Disk.zip\\Disk"
+    message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
+    shown=${message// /}$description${hint// /}
+    StartOnTerminal "$(WindowsCommand cmd /c "set TMP=$windowsTemp\\$shortTemp&& $windowsMedium\\Brixhold.exe")"
+    EndOnTerminal 30
+    ExpectEqual "exit status with a short TMP" 1 "$status"
+    ExpectEqual "terminal with a short TMP, blanks left out" "$shown" "$(TerminalText)"
+    rm -rf "$hostTemp/TemporaryFolder"
 }
 
 # A failure's message in a medium of the given name ($1), with its description, shows
