@@ -1010,6 +1010,16 @@ AwaitQuestion() {
     done
 }
 
+# Waits at most a minute for the question, then answers it with Enter. The launcher
+# empties the console's input just after it has written the question, so that keys typed
+# before do not answer it: a key typed the moment the terminal shows it may be dropped
+# with them, and the answer comes a moment later.
+AnswerQuestion() { # WHAT
+    AwaitQuestion 60 || Fail "$1: no question within a minute"
+    sleep 1
+    TypeOnTerminal $'\r'
+}
+
 # Sets description to Windows' description of error number $1, as ErrorDescription.exe
 # gets it from FormatMessageW, with blanks and line ends left out, as TerminalText leaves
 # them out, and descriptionLength to the characters of its line on a console: without
@@ -1102,8 +1112,7 @@ Case_console_window() {
     ExpectEqual "exit status when started hidden, without a key" 1 "$status"
 
     StartOnTerminal "env WINEDEBUG=+relay,+process,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
-    AwaitQuestion 60 || Fail "traced: no question within a minute"
-    TypeOnTerminal $'\r'
+    AnswerQuestion "traced"
     EndOnTerminal 30
     KernelCallsOfTrace
     local prompt="Press Enter to close this window." infPath="$windowsMedium\\BRIXHOLD.INF" windowsTemp hostTemp
@@ -1313,8 +1322,7 @@ Case_planted_dlls() {
     rm -f "$medium"/*.ran
     workDirectory=$medium
     StartOnTerminal "env WINEDEBUG=+pid,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
-    AwaitQuestion 60 || Fail "a failure on a console of its own: no question within a minute"
-    TypeOnTerminal $'\r'
+    AnswerQuestion "a failure on a console of its own"
     EndOnTerminal 30
     ExpectEqual "exit status of a failure on a console of its own" 1 "$status"
     ExpectNothingFromTheMedium "a failure on a console of its own" Brixhold.exe
@@ -1337,8 +1345,7 @@ Case_planted_dlls() {
     mv "$medium/Brixhold.exe" "$medium/VistaLauncher.exe"
     workDirectory=$medium
     StartOnTerminal "env WINEDEBUG=+pid,+loaddll $(WindowsCommand "$medium/VistaLauncher.exe") 2>$(printf '%q' "$caseDir/trace")"
-    AwaitQuestion 60 || Fail "a failure on a console of its own on Vista: no question within a minute"
-    TypeOnTerminal $'\r'
+    AnswerQuestion "a failure on a console of its own on Vista"
     EndOnTerminal 30
     workDirectory=$caseDir
     ExpectEqual "exit status of a failure on a console of its own on Vista" 1 "$status"
