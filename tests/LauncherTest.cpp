@@ -1225,6 +1225,19 @@ struct OutputCase {
     Calls ExpectedWrites;      // to the console, and the descriptions asked for
 };
 
+// Each case fails with status 1, writing what it expects.
+template <size_t Count>
+void ExpectOutputs(const OutputCase (&cases)[Count])
+{
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LauncherRun run = RunAgainst(c.Script);
+        EXPECT_EQ(1, run.Status);
+        EXPECT_EQ(c.ExpectedBytes, run.Output);
+        EXPECT_EQ(c.ExpectedWrites, ConsoleWrites());
+    }
+}
+
 // On a console a failure's message is written as UTF-16, converted from the code page,
 // so that it shows in the console's own characters, and Windows' description of its
 // error number follows on a line of its own. Anywhere else, and where the console takes
@@ -1299,13 +1312,7 @@ TEST(RunLauncher, WritesAFailureInTheConsolesOwnCharactersAndBytesElsewhere)
           "FormatMessageW(2, 512) -> \"The system cannot find the file specified.\\r\\n\"",
           "WriteConsoleW(output, \"The system cannot find the file specified.\\r\\n\") -> failed"}},
     };
-    for (const OutputCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const LauncherRun run = RunAgainst(c.Script);
-        EXPECT_EQ(1, run.Status);
-        EXPECT_EQ(c.ExpectedBytes, run.Output);
-        EXPECT_EQ(c.ExpectedWrites, ConsoleWrites());
-    }
+    ExpectOutputs(cases);
 }
 
 // The calls that ask for the description in the console's language, ask for it, and
@@ -1470,13 +1477,7 @@ TEST(RunLauncher, NeverWritesWhatTheConsoleTookAgain)
          {"WriteConsoleW(output, \"" + message + "\\r\\n\")", described,
           "WriteConsoleW(output, \"" + description + "\\r\\n\") -> failed"}},
     };
-    for (const OutputCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const LauncherRun run = RunAgainst(c.Script);
-        EXPECT_EQ(1, run.Status);
-        EXPECT_EQ(c.ExpectedBytes, run.Output);
-        EXPECT_EQ(c.ExpectedWrites, ConsoleWrites());
-    }
+    ExpectOutputs(cases);
 }
 
 // The calls from the look at the temporary folder on, up to the look at the console's
@@ -1550,6 +1551,12 @@ TEST(RunLauncher, TellsALauncherCopiedOutOfAnArchiveToExtractItFirst)
          }),
          Then(Then(tempRead, folderCalls(shortCopy, "\"" + copy + "\"")), hinted)},
         {"another case", in(lowerCopy, asIs), Then(Then(tempRead, folderCalls(lowerCopy, "\"" + lowerCopy + "\"")), hinted)},
+        // The first and the last letter, each in the other case on either side.
+        {"a and z in another case", in("C:\\Users\\aZ\\Temp\\Disk", [](KernelScript& s) { s.TempPath = L"C:\\Users\\Az\\Temp\\"; }),
+         Then(Then({"GetTempPathW(261) -> \"C:\\Users\\Az\\Temp\\\"",
+                    "GetLongPathNameW(\"C:\\Users\\Az\\Temp\\\", 260) -> \"C:\\Users\\Az\\Temp\\\""},
+                   folderCalls("C:\\Users\\aZ\\Temp\\Disk", "\"C:\\Users\\aZ\\Temp\\Disk\"")),
+              hinted)},
         {"GetTempPathW failing", in(copy, [](KernelScript& s) { s.TempPath.clear(); }), {"GetTempPathW(261) -> failed"}},
         {"a temporary folder too long", in(copy, [](KernelScript& s) { s.TempPath = L"C:\\" + std::wstring(257, L't') + L"\\"; }),
          {"GetTempPathW(261) -> \"" + tooLong + "\""}},
@@ -1561,6 +1568,12 @@ TEST(RunLauncher, TellsALauncherCopiedOutOfAnArchiveToExtractItFirst)
              s.LongPaths = {{L"C:\\Users\\Me\\AppData\\Local\\Temp\\Temp1_Disk.zip\\Disk", L""}};
          }),
          Then(tempRead, folderCalls(copy, "failed"))},
+        // A folder the launcher could only be started from by its short form.
+        {"a long form of the folder too long", in(shortCopy, [](KernelScript& s) {
+             s.LongPaths = {{L"C:\\Users\\ME~1\\AppData\\Local\\Temp\\TEMP1_~1.ZIP\\Disk",
+                             L"C:\\Users\\Me\\AppData\\Local\\Temp\\Temp1_Disk.zip\\" + std::wstring(230, L'D')}};
+         }),
+         Then(tempRead, folderCalls(shortCopy, "\"" + temp + "Temp1_Disk.zip\\" + std::string(230, 'D') + "\""))},
         // Every folder of the drive would lie inside it.
         {"a temporary folder at a drive's root", in("C:\\Setup", [](KernelScript& s) { s.TempPath = L"C:\\"; }),
          Then({"GetTempPathW(261) -> \"C:\\\"", "GetLongPathNameW(\"C:\\\", 260) -> \"C:\\\""},

@@ -756,6 +756,7 @@ Case_bad_input() {
         "-|--product-version 7.|--product-version 7. is not 1 to 4 numbers "
         "-|--product-version v7|--product-version v7 is not 1 to 4 numbers "
         "-|--product-version 7,2|--product-version 7,2 is not 1 to 4 numbers "
+        "-|--product-version +7|--product-version +7 is not 1 to 4 numbers "
         "-|--product-version 1.99999999999999999999|--product-version 1.99999999999999999999 is not 1 to 4 numbers "
         "-|--quote-paths yes|unknown option: yes; usage: "
         "-|--quote-paths --product-version 99999|--product-version 99999 is not 1 to 4 numbers "

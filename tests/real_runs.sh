@@ -1010,6 +1010,16 @@ AwaitQuestion() {
     done
 }
 
+# Waits at most a minute for the question, then answers it with Enter. The launcher
+# empties the console's input just after it has written the question, so that keys typed
+# before do not answer it: a key typed the moment the terminal shows it may be dropped
+# with them, and the answer comes a moment later.
+AnswerQuestion() { # WHAT
+    AwaitQuestion 60 || Fail "$1: no question within a minute"
+    sleep 1
+    TypeOnTerminal $'\r'
+}
+
 # Sets description to Windows' description of error number $1, as ErrorDescription.exe
 # gets it from FormatMessageW, with blanks and line ends left out, as TerminalText leaves
 # them out, and descriptionLength to the characters of its line on a console: without
@@ -1102,8 +1112,7 @@ Case_console_window() {
     ExpectEqual "exit status when started hidden, without a key" 1 "$status"
 
     StartOnTerminal "env WINEDEBUG=+relay,+process,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
-    AwaitQuestion 60 || Fail "traced: no question within a minute"
-    TypeOnTerminal $'\r'
+    AnswerQuestion "traced"
     EndOnTerminal 30
     KernelCallsOfTrace
     local prompt="Press Enter to close this window." infPath="$windowsMedium\\BRIXHOLD.INF" windowsTemp hostTemp
@@ -1165,7 +1174,7 @@ WineTemporaryFolder() {
 # console of its own, and on one it shares with cmd, message 3 and its description are
 # followed by a line that says to extract the archive first; written to a file, the
 # message is one line, and nothing more. The launcher goes by the temporary folder's
-# name on drive C:, as Windows gives it.
+# name on drive C:, as Windows gives it, and by its long form where TMP is a short one.
 Case_archive_copy_in_temporary_folder() {
     trap '' PIPE
     local windowsTemp hostTemp message description descriptionLength shown
@@ -1192,6 +1201,25 @@ Case_archive_copy_in_temporary_folder() {
     ExpectEqual "bytes of output to a file" "$(printf '%s\r\n' "$message" | od -An -c)" \
         "$(od -An -c "$caseDir/stdout")"
     rm -rf "$hostTemp/Temp1_Disk 1.zip"
+
+    # Windows often names the temporary folder by a short form (C:\Users\JOHNSM~1\...):
+    # TMP, which Windows reads first, in a short form, and the launcher by its long path
+    # (no blank in it: cmd /c would split the command there).
+    NewMedium "$hostTemp/TemporaryFolder/Temp1_Disk.zip/Disk"
+    rm "$medium/BRIXHOLD.INF" "$medium/SETUP.EXE"
+    workDirectory=$medium
+    RunWindows cmd.exe /c dir /x "$windowsTemp"
+    local shortTemp
+    shortTemp=$(tr -d '\r' <"$caseDir/stdout" | sed -n 's/^.*<DIR> *\([^ ]\+\) \+TemporaryFolder$/\1/p')
+    [ -n "$shortTemp" ] || Fail "no short form of $windowsTemp\\TemporaryFolder"
+    windowsMedium="$windowsTemp\\TemporaryFolder\\Temp1_Disk.zip\\Disk"
+    message="Brixhold.exe: INF $windowsMedium\\BRIXHOLD.INF not found."
+    shown=${message// /}$description${hint// /}
+    StartOnTerminal "$(WindowsCommand cmd /c "set TMP=$windowsTemp\\$shortTemp&& $windowsMedium\\Brixhold.exe")"
+    EndOnTerminal 30
+    ExpectEqual "exit status with a short TMP" 1 "$status"
+    ExpectEqual "terminal with a short TMP, blanks left out" "$shown" "$(TerminalText)"
+    rm -rf "$hostTemp/TemporaryFolder"
 }
 
 # A failure's message in a medium of the given name ($1), with its description, shows
@@ -1294,8 +1322,7 @@ Case_planted_dlls() {
     rm -f "$medium"/*.ran
     workDirectory=$medium
     StartOnTerminal "env WINEDEBUG=+pid,+loaddll $(WindowsCommand "$medium/Brixhold.exe") 2>$(printf '%q' "$caseDir/trace")"
-    AwaitQuestion 60 || Fail "a failure on a console of its own: no question within a minute"
-    TypeOnTerminal $'\r'
+    AnswerQuestion "a failure on a console of its own"
     EndOnTerminal 30
     ExpectEqual "exit status of a failure on a console of its own" 1 "$status"
     ExpectNothingFromTheMedium "a failure on a console of its own" Brixhold.exe
@@ -1318,8 +1345,7 @@ Case_planted_dlls() {
     mv "$medium/Brixhold.exe" "$medium/VistaLauncher.exe"
     workDirectory=$medium
     StartOnTerminal "env WINEDEBUG=+pid,+loaddll $(WindowsCommand "$medium/VistaLauncher.exe") 2>$(printf '%q' "$caseDir/trace")"
-    AwaitQuestion 60 || Fail "a failure on a console of its own on Vista: no question within a minute"
-    TypeOnTerminal $'\r'
+    AnswerQuestion "a failure on a console of its own on Vista"
     EndOnTerminal 30
     workDirectory=$caseDir
     ExpectEqual "exit status of a failure on a console of its own on Vista" 1 "$status"

@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include "tests/ReadSetupArguments.h"
+#include "tests/probe/BesideProgram.h"
 
 namespace {
 
@@ -25,16 +26,9 @@ const char* Utf8(const wchar_t* text, char (&utf8)[4 * MAX_PATH])
 bool WriteBesideProgram(const wchar_t* name, const char* text)
 {
     wchar_t path[MAX_PATH] = L"";
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
+    if (!PathBesideProgram(name, path)) {
         return false;
     }
-    wchar_t* separator = wcsrchr(path, L'\\');
-    const size_t nameSize = wcslen(name) + 1;
-    if (separator == nullptr || nameSize > MAX_PATH - static_cast<size_t>(separator + 1 - path)) {
-        return false;
-    }
-    wmemcpy(separator + 1, name, nameSize);
     FILE* file = _wfopen(path, L"wb");
     if (file == nullptr) {
         return false;

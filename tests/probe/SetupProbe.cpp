@@ -19,6 +19,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "tests/probe/BesideProgram.h"
+
 namespace {
 
 const char* HandleKind(DWORD which)
@@ -96,30 +98,13 @@ const char* LongCurrentDirectory(char (&utf8)[4 * MAX_PATH])
     return Utf8(longDirectory, utf8);
 }
 
-// Builds the path of name in the probe's own directory. In UTF-16: the probe may run in
-// a directory whose name the ANSI code page cannot show.
-bool PathBesideProbe(const wchar_t* name, wchar_t (&path)[MAX_PATH])
-{
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return false;
-    }
-    wchar_t* separator = wcsrchr(path, L'\\');
-    const size_t nameSize = wcslen(name) + 1;
-    if (separator == nullptr || nameSize > MAX_PATH - static_cast<size_t>(separator + 1 - path)) {
-        return false;
-    }
-    wmemcpy(separator + 1, name, nameSize);
-    return true;
-}
-
 // Writes text to the file name beside the probe, complete or not at all: it appears
 // under its name only once written.
 bool WriteBesideProbe(const wchar_t* name, const char* text)
 {
     wchar_t temporary[MAX_PATH] = L"";
     wchar_t path[MAX_PATH] = L"";
-    if (!PathBesideProbe(L"probe.tmp", temporary) || !PathBesideProbe(name, path)) {
+    if (!PathBesideProgram(L"probe.tmp", temporary) || !PathBesideProgram(name, path)) {
         return false;
     }
     FILE* file = _wfopen(temporary, L"wb");
