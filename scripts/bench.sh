@@ -55,17 +55,26 @@ Median() {
     sort -n | awk '{ value[NR] = $1 } END { printf "%d\n", (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
+# The median wall times of $runs runs of program $1 and of program $2 from the medium,
+# taken in turn, so that what else the machine does weighs on both alike: firstMedian and
+# secondMedian, in microseconds.
+# Usage: AlternatingMedians PROGRAM PROGRAM
+AlternatingMedians() {
+    local first=() second=() i
+    for ((i = 0; i < runs; i++)); do
+        first+=("$(TimeRun "$1")")
+        second+=("$(TimeRun "$2")")
+    done
+    firstMedian=$(printf '%s\n' "${first[@]}" | Median)
+    secondMedian=$(printf '%s\n' "${second[@]}" | Median)
+}
+
 # The first runs of a fresh server start Wine's own services: not measured.
 TimeRun Brixhold.exe >/dev/null
 TimeRun MinimalStart.exe >/dev/null
 
-launcher=() yardstick=()
-for ((i = 0; i < runs; i++)); do
-    launcher+=("$(TimeRun Brixhold.exe)")
-    yardstick+=("$(TimeRun MinimalStart.exe)")
-done
-launcherMedian=$(printf '%s\n' "${launcher[@]}" | Median)
-yardstickMedian=$(printf '%s\n' "${yardstick[@]}" | Median)
+AlternatingMedians Brixhold.exe MinimalStart.exe
+launcherMedian=$firstMedian yardstickMedian=$secondMedian
 ratio=$(awk -v a="$launcherMedian" -v b="$yardstickMedian" 'BEGIN { printf "%.3f", a / b }')
 
 echo "Median wall time of a launch under Wine (x86_64 build, $runs alternating runs each):"
@@ -137,13 +146,8 @@ for ((tenths = 0; tenths < 100; tenths++)); do
 done
 [ -f "$bigMedium/probe.txt" ] || { echo "the bound launcher did not start its setup program" >&2; exit 1; }
 TimeRun Brixhold.exe >/dev/null
-bound=() unbound=()
-for ((i = 0; i < runs; i++)); do
-    bound+=("$(TimeRun Bound.exe)")
-    unbound+=("$(TimeRun Brixhold.exe)")
-done
-boundMedian=$(printf '%s\n' "${bound[@]}" | Median)
-unboundMedian=$(printf '%s\n' "${unbound[@]}" | Median)
+AlternatingMedians Bound.exe Brixhold.exe
+boundMedian=$firstMedian unboundMedian=$secondMedian
 echo "Median wall time of a launch with a SETUP.EXE of 10 MiB under Wine (x86_64 build, $runs alternating runs each):"
 echo "  bound:   $((boundMedian / 1000)) ms"
 echo "  unbound: $((unboundMedian / 1000)) ms"
