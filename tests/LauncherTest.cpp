@@ -1721,7 +1721,6 @@ TEST(RunLauncher, TakesItsFolderOutOfTheDllSearchFirst)
     }
 }
 
-
 // The SHA-256 of "abc" and of a million "a", FIPS 180-4's examples: the setup programs
 // the launchers below were released with.
 const unsigned char AbcSha256[] = {
